@@ -10,7 +10,7 @@ packages=(
     fonts-noto-cjk
     xvfb xauth
     clang-14 libclang-rt-14-dev
-    desktop-file-utils appstream
+    desktop-file-utils appstream dpkg-dev
 )
 
 missing=()
