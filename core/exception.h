@@ -5,7 +5,9 @@
 
 namespace tintalo {
 
-// The program's general error: carries the text the user sees.
+// The program's general error. Message is the UTF-16 text meant for the user, kept exactly as
+// built (typed text inside it is never interpreted). what() gives a UTF-8 copy for code that
+// only knows std::exception; an unpaired surrogate in Message becomes U+FFFD there.
 class Exception : public std::exception
 {
 public:
@@ -18,7 +20,8 @@ private:
     std::string m_utf8;
 };
 
-// Raised by the two parsers for a text that is not a number of their kind.
+// Raised by ParseIntegerText and ParseDecimalNumberText for a text that is not a number of
+// their kind; the message names the whole text (see numbertext.h).
 class ConversionError : public Exception
 {
 public:
