@@ -1,0 +1,146 @@
+#!/usr/bin/python3
+"""Times programs from launch until their first window is on screen and painted.
+
+Run by run.sh against an Xvfb server with a black root window and no window manager; it
+launches the programs in turn, RUNS times each, and prints the medians and their ratio.
+
+How a run is timed, from outside the program:
+  t0      just before the program is spawned;
+  mapped  the MapNotify of its top-level window (root's SubstructureNotify), i.e. show();
+  painted the first moment after mapping that fewer than half of the window's pixels are still
+          the black of the root behind it. Qt creates its windows without a background, so until
+          the program draws, the window shows the black root. The window's contents are read
+          (GetImage) after every Damage event on it and every 20 ms besides, so a paint that Damage
+          does not report (e.g. into a child window) is still seen.
+"""
+
+import os
+import select
+import signal
+import statistics
+import subprocess
+import sys
+import time
+
+from Xlib import X, display
+from Xlib.ext import damage
+
+TIMEOUT_S = 20.0
+FALLBACK_POLL_S = 0.02
+
+
+def is_painted(disp, window):
+    try:
+        geometry = window.get_geometry()
+        image = window.get_image(0, 0, geometry.width, geometry.height, X.ZPixmap, 0xFFFFFFFF)
+    except Exception:  # the window went away or is not viewable yet
+        return False
+    data = image.data
+    pixel_count = geometry.width * geometry.height
+    bytes_per_pixel = len(data) // pixel_count
+    black = data.count(b"\0" * bytes_per_pixel) if bytes_per_pixel else pixel_count
+    return black * 2 < pixel_count
+
+
+def time_one(disp, root, argv, env):
+    """Returns (ms to mapped, ms to painted) for one launch of argv."""
+    disp.sync()
+    while disp.pending_events():
+        disp.next_event()
+
+    t0 = time.monotonic()
+    process = subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    damages = {}
+    mapped_window = None
+    t_mapped = None
+    t_painted = None
+    last_check = 0.0
+    try:
+        while t_painted is None:
+            now = time.monotonic()
+            if now - t0 > TIMEOUT_S:
+                raise RuntimeError(f"{argv[0]}: no painted window after {TIMEOUT_S:.0f} s")
+            if process.poll() is not None:
+                raise RuntimeError(f"{argv[0]}: exited with {process.returncode} before painting")
+            if not disp.pending_events():
+                readable, _, _ = select.select([disp.fileno()], [], [], 0.005)
+                if not readable and mapped_window is not None and now - last_check > FALLBACK_POLL_S:
+                    last_check = now
+                    if is_painted(disp, mapped_window):
+                        t_painted = time.monotonic()
+                if not readable:
+                    continue
+            event = disp.next_event()
+            if event.type == X.CreateNotify and event.parent == root:
+                # Watch every new top-level window from its creation, so that no paint between
+                # mapping and our noticing it can be missed.
+                damages[event.window.id] = event.window.damage_create(
+                    damage.DamageReportNonEmpty)
+            elif event.type == X.MapNotify and event.event == root and mapped_window is None:
+                t_mapped = time.monotonic()
+                mapped_window = event.window
+                if is_painted(disp, mapped_window):
+                    t_painted = time.monotonic()
+            elif event.type == disp.extension_event.DamageNotify:
+                if event.damage in damages.values():
+                    disp.damage_subtract(event.damage)  # re-arms the NonEmpty report
+                if mapped_window is not None and is_painted(disp, mapped_window):
+                    t_painted = time.monotonic()
+    finally:
+        process.send_signal(signal.SIGTERM)
+        try:
+            process.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+        for d in damages.values():
+            disp.damage_destroy(d)
+        disp.sync()
+    return (t_mapped - t0) * 1000.0, (t_painted - t0) * 1000.0
+
+
+def main():
+    if len(sys.argv) < 3:
+        sys.exit("usage: firstframe.py RUNS NAME=PROGRAM [NAME=PROGRAM ...]")
+    runs = int(sys.argv[1])
+    programs = [arg.split("=", 1) for arg in sys.argv[2:]]
+
+    disp = display.Display()
+    if not disp.has_extension("DAMAGE"):
+        sys.exit("the X server has no DAMAGE extension")
+    disp.damage_query_version()  # the protocol wants this before any other Damage request
+    disp.set_error_handler(lambda *args: None)  # windows may vanish while we look at them
+    root = disp.screen().root
+    root.change_attributes(event_mask=X.SubstructureNotifyMask)
+
+    env = dict(os.environ)
+    env["QT_QPA_PLATFORM"] = "xcb"
+
+    # One unmeasured launch each fills the page cache and the font caches.
+    for _, program in programs:
+        time_one(disp, root, [program], env)
+
+    mapped = {name: [] for name, _ in programs}
+    painted = {name: [] for name, _ in programs}
+    for _ in range(runs):
+        for name, program in programs:  # alternating, so drifts in machine load hit all alike
+            m, p = time_one(disp, root, [program], env)
+            mapped[name].append(m)
+            painted[name].append(p)
+
+    print(f"start-up, {runs} runs each, alternating (milliseconds from launch)")
+    print(f"{'program':<16}{'mapped median':>15}{'painted median':>16}{'painted min':>13}"
+          f"{'painted max':>13}")
+    for name, _ in programs:
+        print(f"{name:<16}{statistics.median(mapped[name]):>15.1f}"
+              f"{statistics.median(painted[name]):>16.1f}{min(painted[name]):>13.1f}"
+              f"{max(painted[name]):>13.1f}")
+    if len(programs) >= 2:
+        (first, _), (base, _) = programs[0], programs[-1]
+        ratio = statistics.median(painted[first]) / statistics.median(painted[base])
+        verdict = "met" if ratio <= 1.3 else "NOT met"
+        print(f"ratio {first}/{base} (painted medians): {ratio:.2f}  (target <= 1.30: {verdict})")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Start-up benchmark: how long tintalo takes from launch until its window is shown and painted,
+# next to a minimal Qt Widgets window of the same size (bench_minimal_window). Both run under
+# their own Xvfb server, timed from outside by firstframe.py (its header says how), alternating,
+# RUNS times each; it prints medians and the ratio (target: tintalo at most 1.3x the minimal).
+#
+#   bash bench/startup/run.sh [BUILD_DIR [RUNS]]      defaults: build, 15
+#
+# A benchmark, not a test: it needs a quiet machine, and its figures vary with the load.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+build=$(cd "${1:-$root/build}" && pwd)
+runs=${2:-15}
+
+# Xvfb for the server, python3-xlib for the watcher.
+missing=()
+command -v Xvfb >/dev/null || missing+=(xvfb)
+/usr/bin/python3 -c 'import Xlib.ext.damage' 2>/dev/null || missing+=(python3-xlib)
+if [[ ${#missing[@]} -gt 0 ]]; then
+    sudo=()
+    [[ $(id -u) -eq 0 ]] || sudo=(sudo)
+    echo "Installing what the start-up benchmark needs: ${missing[*]}"
+    if ! { "${sudo[@]}" apt-get update -qq &&
+        DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq \
+            --no-install-recommends "${missing[@]}"; } >/dev/null; then
+        echo "Could not install ${missing[*]}; install them (apt-get install ${missing[*]})" \
+            "and run this again." >&2
+        exit 1
+    fi
+fi
+
+minimal=$build/bench/bench_minimal_window
+tintalo=$build/app/tintalo
+if [[ ! -x $minimal ]]; then
+    echo "$minimal is missing: build it first (cmake --build $build --target bench_minimal_window)" >&2
+    exit 1
+fi
+programs=()
+if [[ -x $tintalo ]]; then
+    programs+=("tintalo=$tintalo")
+else
+    echo "note: $tintalo is not built; timing the minimal window alone" >&2
+fi
+programs+=("minimal=$minimal")
+
+# A black root (-br) is what firstframe.py tells an unpainted window by; no window manager, so
+# a window is mapped the moment the program shows it.
+workdir=$(mktemp -d)
+exec 3>"$workdir/display"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -br -nolisten tcp >"$workdir/xvfb.log" 2>&1 &
+xvfb_pid=$!
+exec 3>&-
+trap 'kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; rm -rf "$workdir"' EXIT
+for _ in $(seq 100); do
+    [[ -s $workdir/display ]] && break
+    sleep 0.05
+done
+[[ -s $workdir/display ]] || {
+    echo "Xvfb did not start:" >&2
+    cat "$workdir/xvfb.log" >&2
+    exit 1
+}
+
+export DISPLAY=":$(head -n1 "$workdir/display")"
+export XDG_RUNTIME_DIR=$workdir
+/usr/bin/python3 "$here/firstframe.py" "$runs" "${programs[@]}"
