@@ -1,0 +1,134 @@
+#include "tanimationclock.h"
+
+#include "tfloatanimation.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimerEvent>
+
+namespace {
+
+double monotonicSeconds()
+{
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    // The system's millisecond clock, as the animations are specified on.
+    return double(clock.elapsed()) / 1000.0;
+}
+
+QPointer<TAnimationClock> &theClock()
+{
+    static QPointer<TAnimationClock> clock;
+    return clock;
+}
+
+} // namespace
+
+TAnimationClock::TAnimationClock(QObject *parent) : QObject(parent)
+{
+    m_lastReading = now();
+}
+
+TAnimationClock *TAnimationClock::instance()
+{
+    QPointer<TAnimationClock> &clock = theClock();
+    // Owned by the application object, so the timer goes away before the event dispatcher.
+    if (!clock)
+        clock = new TAnimationClock(QCoreApplication::instance());
+    return clock;
+}
+
+TAnimationClock *TAnimationClock::existingInstance()
+{
+    return theClock();
+}
+
+void TAnimationClock::add(TFloatAnimation *animation)
+{
+    if (!animation || contains(animation))
+        return;
+    if (m_animations.isEmpty() && !m_timer.isActive()) {
+        // The timer stood still while nothing ran; the first tick must not count that pause.
+        m_lastReading = now();
+    }
+    m_animations.append(animation);
+    updateTimer();
+}
+
+void TAnimationClock::remove(TFloatAnimation *animation)
+{
+    m_animations.removeAll(animation);
+    updateTimer();
+}
+
+bool TAnimationClock::contains(const TFloatAnimation *animation) const
+{
+    for (const auto &a : m_animations)
+        if (a == animation)
+            return true;
+    return false;
+}
+
+int TAnimationClock::animationCount() const
+{
+    int count = 0;
+    for (const auto &a : m_animations)
+        count += a ? 1 : 0;
+    return count;
+}
+
+void TAnimationClock::setTimeSource(TimeSource source)
+{
+    m_timeSource = std::move(source);
+    m_lastReading = now();
+}
+
+void TAnimationClock::tick()
+{
+    const double reading = now();
+    const double elapsed = reading - m_lastReading;
+    m_lastReading = reading;
+    if (!(elapsed > 0))
+        return;
+    // A step may start or stop animations; walk a copy, and skip any deleted meanwhile.
+    const QList<QPointer<TFloatAnimation>> animations = m_animations;
+    for (auto it = animations.crbegin(); it != animations.crend(); ++it) {
+        if (!*it)
+            continue;
+        try {
+            (*it)->step(elapsed);
+        } catch (...) {
+            // Nothing sensible to tell the user about a failed animation frame; the next tick
+            // tries again.
+        }
+    }
+    m_animations.removeAll(nullptr);
+    updateTimer();
+}
+
+void TAnimationClock::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() == m_timer.timerId()) {
+        try {
+            tick();
+        } catch (...) {
+            // Likewise for a failing time source: no exception may leave a timer event.
+        }
+    } else
+        QObject::timerEvent(event);
+}
+
+double TAnimationClock::now() const
+{
+    return m_timeSource ? m_timeSource() : monotonicSeconds();
+}
+
+void TAnimationClock::updateTimer()
+{
+    // Stop waking up when nothing runs (after the window has gone, for instance).
+    if (m_animations.isEmpty())
+        m_timer.stop();
+    else if (!m_timer.isActive())
+        m_timer.start(IntervalMs, Qt::CoarseTimer, this);
+}

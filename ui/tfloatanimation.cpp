@@ -1,0 +1,126 @@
+#include "tfloatanimation.h"
+
+#include "tanimationclock.h"
+
+#include <cmath>
+
+namespace {
+
+double nonNegative(double seconds)
+{
+    return seconds > 0 ? seconds : 0.0;
+}
+
+} // namespace
+
+TFloatAnimation::TFloatAnimation(QObject *parent) : QObject(parent) {}
+
+TFloatAnimation::~TFloatAnimation()
+{
+    if (TAnimationClock *clock = TAnimationClock::existingInstance())
+        clock->remove(this);
+}
+
+void TFloatAnimation::setDuration(double seconds)
+{
+    m_duration = nonNegative(seconds);
+}
+
+void TFloatAnimation::setDelay(double seconds)
+{
+    m_delay = nonNegative(seconds);
+}
+
+void TFloatAnimation::setEnabled(bool enabled)
+{
+    if (enabled == m_enabled)
+        return;
+    m_enabled = enabled;
+    if (!m_loaded)
+        return;
+    if (enabled)
+        Start();
+    else
+        Stop();
+}
+
+void TFloatAnimation::Loaded()
+{
+    m_loaded = true;
+    if (m_enabled)
+        Start();
+}
+
+void TFloatAnimation::Start()
+{
+    m_running = false;
+    m_target = ResolvePropertyPath(parent(), m_propertyName);
+    const int type = m_target.property.metaType().id();
+    if (!m_target.isValid() || !m_target.property.isWritable() ||
+        (type != QMetaType::Double && type != QMetaType::Float)) {
+        m_target = {};
+        Stop();
+        return;
+    }
+    m_from = m_startFromCurrent ? m_target.read().toDouble() : m_startValue;
+    m_time = 0;
+    m_backward = false;
+    m_delayLeft = m_delay;
+    m_running = true;
+    if (m_delayLeft <= 0)
+        writeValue();
+    TAnimationClock::instance()->add(this);
+}
+
+void TFloatAnimation::Stop()
+{
+    m_running = false;
+    if (TAnimationClock *clock = TAnimationClock::existingInstance())
+        clock->remove(this);
+}
+
+void TFloatAnimation::step(double elapsed)
+{
+    if (!m_running || !(elapsed > 0))
+        return;
+    if (!m_target.isValid()) { // the target object has gone
+        Stop();
+        return;
+    }
+    if (m_delayLeft > 0) {
+        m_delayLeft -= elapsed;
+        if (m_delayLeft <= 0)
+            writeValue();
+        return;
+    }
+
+    bool finished = false;
+    m_time += m_backward ? -elapsed : elapsed;
+    if (m_time >= m_duration) {
+        m_time = m_duration;
+        if (m_autoReverse) {
+            m_backward = true;
+        } else if (m_loop) {
+            writeValue();
+            m_time = 0; // the next step starts over
+            return;
+        } else {
+            finished = true;
+        }
+    } else if (m_time <= 0) {
+        m_time = 0;
+        m_backward = false;
+        finished = !m_loop;
+    }
+    writeValue();
+    if (finished)
+        Stop();
+}
+
+void TFloatAnimation::writeValue()
+{
+    double fraction = m_duration > 0 ? m_time / m_duration : 1.0;
+    if (m_inverse)
+        fraction = 1 - fraction;
+    m_target.write(QVariant(m_from + (m_stopValue - m_from) * fraction));
+}

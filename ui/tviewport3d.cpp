@@ -1,0 +1,94 @@
+#include "tviewport3d.h"
+
+#include "designcamera.h"
+#include "tshape3d.h"
+
+#include <QChildEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <cmath>
+#include <new>
+
+TViewport3D::TViewport3D(QWidget *parent) : QWidget(parent)
+{
+    setFocusPolicy(Qt::NoFocus);
+    // Every pixel is painted from the opaque image, so nothing beneath needs painting first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+TViewport3D::~TViewport3D() = default;
+
+void TViewport3D::setColor(quint32 color)
+{
+    if (color == m_color)
+        return;
+    m_color = color;
+    emit ColorChanged();
+    invalidateScene();
+}
+
+QList<TShape3D *> TViewport3D::shapes() const
+{
+    return findChildren<TShape3D *>(Qt::FindDirectChildrenOnly);
+}
+
+void TViewport3D::invalidateScene()
+{
+    m_stale = true;
+    update();
+}
+
+const QImage &TViewport3D::sceneImage()
+{
+    const qreal dpr = devicePixelRatioF();
+    const QSize pixels(qRound(width() * dpr), qRound(height() * dpr));
+    // A new size or screen density needs a new image.
+    if (m_stale || pixels != m_image.size())
+        render(pixels, dpr);
+    return m_image;
+}
+
+void TViewport3D::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    try {
+        const QImage &image = sceneImage();
+        painter.drawImage(QPointF(0, 0), image);
+    } catch (const std::bad_alloc &) {
+        // No memory for the buffers: show the background rather than let the exception out of
+        // the paint event.
+        painter.fillRect(rect(), QColor::fromRgba(m_color));
+    }
+}
+
+void TViewport3D::mousePressEvent(QMouseEvent *event)
+{
+    // The preview takes the press so that it does not fall through to the form.
+    event->accept();
+}
+
+void TViewport3D::childEvent(QChildEvent *event)
+{
+    QWidget::childEvent(event);
+    if (event->added() || event->removed())
+        invalidateScene();
+}
+
+void TViewport3D::render(QSize pixelSize, qreal devicePixelRatio)
+{
+    m_rasterizer.resize(pixelSize);
+    m_rasterizer.clear(m_color);
+    // The projection works in the widget's own (logical) size; the rasteriser scales to pixels.
+    const QMatrix4x4 viewProjection = DesignCamera::viewProjectionMatrix(QSizeF(size()));
+    for (const TShape3D *shape : shapes()) {
+        if (!shape->Visible())
+            continue;
+        m_rasterizer.drawMesh(shape->mesh(), viewProjection * shape->modelMatrix(),
+                              shape->drawColor(), shape->isMirrored());
+    }
+    m_rasterizer.resolve(m_image);
+    m_image.setDevicePixelRatio(devicePixelRatio);
+    m_stale = false;
+    ++m_renderCount;
+}
