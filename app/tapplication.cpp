@@ -1,0 +1,114 @@
+#include "tapplication.h"
+
+#include "handlerguard.h"
+#include "numbertext.h"
+#include "qttranslations.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QLocale>
+#include <QMessageBox>
+
+TApplication *Application = nullptr;
+
+// Q_INIT_RESOURCE may not stand inside a namespace or a class. The icons live in a static
+// library, whose resource initialiser nothing would otherwise pull in.
+static void InitIconResources()
+{
+    Q_INIT_RESOURCE(icons);
+}
+
+TApplication::TApplication()
+{
+    const QString decimalPoint = QLocale::system().decimalPoint();
+    tintalo::SetDecimalSeparator(tintalo::DecimalSeparatorFromLocale(
+        {QStringView(decimalPoint).utf16(), static_cast<std::size_t>(decimalPoint.size())}));
+    Application = this;
+    SetExceptionHandler([this](std::exception_ptr error) { HandleException(error); });
+}
+
+TApplication::~TApplication()
+{
+    SetExceptionHandler(nullptr);
+    m_forms.clear();
+    if (Application == this)
+        Application = nullptr;
+}
+
+int TApplication::Execute(const std::function<void()> &startup) noexcept
+{
+    try {
+        startup();
+        return 0;
+    } catch (...) {
+        HandleException(std::current_exception());
+        return 1;
+    }
+}
+
+void TApplication::Initialize()
+{
+    InitIconResources();
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 256})
+        icon.addFile(QStringLiteral(":/icons/tintalo-%1.png").arg(size), QSize(size, size));
+    QApplication::setWindowIcon(icon);
+    QCoreApplication::setApplicationVersion(QStringLiteral(TINTALO_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.tintalo"));
+    // Only closing the main form ends the program, never the closing of some other window.
+    QApplication::setQuitOnLastWindowClosed(false);
+    InstallQtTranslations(*QCoreApplication::instance());
+}
+
+void TApplication::Run()
+{
+    for (const auto &create : std::exchange(m_requests, {}))
+        m_forms.push_back(create());
+    if (m_forms.empty())
+        return;
+    m_mainForm = m_forms.front().get();
+    if (auto *form = qobject_cast<TForm *>(m_mainForm))
+        connect(form, &TForm::Closed, this, &TApplication::Terminate);
+    m_mainForm->show();
+    QApplication::exec();
+}
+
+void TApplication::Terminate()
+{
+    QCoreApplication::exit(0);
+}
+
+void TApplication::HandleException(std::exception_ptr error) noexcept
+{
+    try {
+        try {
+            std::rethrow_exception(error);
+        } catch (const tintalo::Exception &exception) {
+            ShowException(exception);
+        } catch (...) {
+            ShowException(tintalo::Exception(std::u16string()));
+        }
+    } catch (...) {
+        // Showing the error failed (no memory left for the box): nothing more can be done,
+        // and the loop must go on.
+    }
+}
+
+QString TApplication::ExceptionText(const std::u16string &message)
+{
+    QString text = QString::fromStdU16String(message);
+    if (!text.isEmpty() && text.back().unicode() > u'.')
+        text += u'.';
+    return text;
+}
+
+void TApplication::ShowException(const tintalo::Exception &error)
+{
+    QMessageBox box(m_mainForm);
+    box.setWindowTitle(QString());
+    box.setIcon(QMessageBox::NoIcon);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(ExceptionText(error.Message));
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
+}

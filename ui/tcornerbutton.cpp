@@ -1,0 +1,234 @@
+#include "tcornerbutton.h"
+
+#include "propertypath.h"
+#include "tbutton.h"
+
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionButton>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+// Wide enough for the anti-aliased edge of the turned frame.
+constexpr double Fringe = 2;
+} // namespace
+
+TCornerButton::TCornerButton(QWidget *parent) : QPushButton(parent)
+{
+    setAutoDefault(false);
+    connect(&m_scale, &TPosition::Changed, this, [this] {
+        UpdatePlacement();
+        emit TransformChanged();
+    });
+    m_text.Apply();
+}
+
+void TCornerButton::setGeometry(const QRect &box)
+{
+    m_box = box;
+    UpdatePlacement();
+}
+
+QTransform TCornerButton::BoxToParent() const
+{
+    const QPointF centre(m_box.width() * m_scale.X() / 2, m_box.height() * m_scale.Y() / 2);
+    QTransform transform;
+    transform.translate(m_box.x() + centre.x(), m_box.y() + centre.y());
+    transform.rotate(m_rotationAngle);
+    transform.translate(-centre.x(), -centre.y());
+    transform.scale(m_scale.X(), m_scale.Y());
+    return transform;
+}
+
+QPolygonF TCornerButton::ClickArea() const
+{
+    return BoxToParent().map(QPolygonF(QRectF(QPointF(0, 0), m_box.size())));
+}
+
+void TCornerButton::setOpacity(double opacity)
+{
+    opacity = std::isnan(opacity) ? 0 : std::clamp(opacity, 0.0, 1.0);
+    if (opacity == m_opacity)
+        return;
+    m_opacity = opacity;
+    update();
+    emit OpacityChanged();
+}
+
+void TCornerButton::setRotationAngle(double degrees)
+{
+    if (degrees == m_rotationAngle)
+        return;
+    m_rotationAngle = degrees;
+    UpdatePlacement();
+    emit TransformChanged();
+}
+
+void TCornerButton::setXRadius(double radius)
+{
+    if (radius == m_xRadius)
+        return;
+    m_xRadius = radius;
+    emit ShapeChanged();
+}
+
+void TCornerButton::setYRadius(double radius)
+{
+    if (radius == m_yRadius)
+        return;
+    m_yRadius = radius;
+    emit ShapeChanged();
+}
+
+void TCornerButton::setSides(int sides)
+{
+    if (sides == m_sides)
+        return;
+    m_sides = sides;
+    emit ShapeChanged();
+}
+
+void TCornerButton::setFontColor(quint32 color)
+{
+    if (m_text.setFontColor(color))
+        emit TextSettingsChanged();
+}
+
+void TCornerButton::setStyledSettings(int settings)
+{
+    if (m_text.setStyledSettings(settings))
+        emit TextSettingsChanged();
+}
+
+void TCornerButton::UpdatePlacement()
+{
+    if (m_box.isNull())
+        return;
+    const QTransform boxToParent = BoxToParent();
+    const QRectF box(QPointF(0, 0), m_box.size());
+    const QRect outer = boxToParent.mapRect(box).toAlignedRect().adjusted(
+        -int(Fringe), -int(Fringe), int(Fringe), int(Fringe));
+    QWidget::setGeometry(outer);
+    m_boxToWidget = boxToParent * QTransform::fromTranslate(-outer.x(), -outer.y());
+
+    // The fringe is measured in window pixels, so it is divided by the scale in box units.
+    const double fx = Fringe / std::max(std::abs(m_scale.X()), 1e-6);
+    const double fy = Fringe / std::max(std::abs(m_scale.Y()), 1e-6);
+    const QPolygonF fringed = m_boxToWidget.map(QPolygonF(box.adjusted(-fx, -fy, fx, fy)));
+    setMask(QRegion(fringed.toPolygon()));
+    update();
+}
+
+bool TCornerButton::hitButton(const QPoint &pos) const
+{
+    if (!m_boxToWidget.isInvertible())
+        return false;
+    // The centre of the pixel, so that both halves of a pixel on the edge are judged alike.
+    const QPointF inBox = m_boxToWidget.inverted().map(QPointF(pos) + QPointF(0.5, 0.5));
+    return QRectF(QPointF(0, 0), m_box.size()).contains(inBox);
+}
+
+void TCornerButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform |
+                           QPainter::TextAntialiasing);
+    painter.setOpacity(m_opacity);
+    painter.setTransform(m_boxToWidget);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.rect = QRect(QPoint(0, 0), m_box.size());
+    style()->drawControl(QStyle::CE_PushButton, &option, &painter, this);
+}
+
+bool TCornerButton::event(QEvent *event)
+{
+    if (ApplyStoredPropertyPath(this, event))
+        return true;
+    return QPushButton::event(event);
+}
+
+void TCornerButton::keyPressEvent(QKeyEvent *event)
+{
+    if (!TButton::ClickOnEnter(this, event))
+        QPushButton::keyPressEvent(event);
+}
+
+void TCornerButton::mousePressEvent(QMouseEvent *event)
+{
+    if (hitButton(event->position().toPoint()))
+        QPushButton::mousePressEvent(event);
+    else
+        Forward(event);
+}
+
+void TCornerButton::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (hitButton(event->position().toPoint()))
+        QPushButton::mouseDoubleClickEvent(event);
+    else
+        Forward(event);
+}
+
+void TCornerButton::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_forwardTarget)
+        Forward(event);
+    else
+        QPushButton::mouseMoveEvent(event);
+}
+
+void TCornerButton::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (m_forwardTarget)
+        Forward(event);
+    else
+        QPushButton::mouseReleaseEvent(event);
+}
+
+QWidget *TCornerButton::WidgetBeneath(const QPointF &pos) const
+{
+    QWidget *parent = parentWidget();
+    if (!parent)
+        return nullptr;
+    const QPoint inParent = mapToParent(pos).toPoint();
+    const QObjectList &siblings = parent->children(); // in stacking order, topmost last
+    for (auto it = siblings.crbegin(); it != siblings.crend(); ++it) {
+        auto *sibling = qobject_cast<QWidget *>(*it);
+        if (!sibling || sibling == this || sibling->isWindow() || !sibling->isVisible() ||
+            sibling->testAttribute(Qt::WA_TransparentForMouseEvents) ||
+            !sibling->geometry().contains(inParent))
+            continue;
+        const QPoint local = sibling->mapFromParent(inParent);
+        if (!sibling->mask().isEmpty() && !sibling->mask().contains(local))
+            continue;
+        QWidget *deepest = sibling->childAt(local);
+        return deepest ? deepest : sibling;
+    }
+    return parent;
+}
+
+void TCornerButton::Forward(QMouseEvent *event)
+{
+    const bool starts =
+        event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
+    if (starts)
+        m_forwardTarget = WidgetBeneath(event->position());
+    QPointer<QWidget> target = m_forwardTarget;
+    if (event->type() == QEvent::MouseButtonRelease && event->buttons() == Qt::NoButton)
+        m_forwardTarget = nullptr;
+    if (!target) {
+        event->ignore();
+        return;
+    }
+    const QPointF local = target->mapFrom(window(), mapTo(window(), event->position()));
+    QMouseEvent forwarded(event->type(), local, event->scenePosition(), event->globalPosition(),
+                          event->button(), event->buttons(), event->modifiers(),
+                          event->pointingDevice());
+    QCoreApplication::sendEvent(target, &forwarded);
+    event->accept();
+}

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "textsettings.h"
+#include "tposition.h"
+
+#include <QPointer>
+#include <QPushButton>
+#include <QTransform>
+
+// A push button that can be scaled, turned and made partly transparent, drawn in the look of a
+// push button with its text turning and scaling with it.
+//
+// Its box (Bounds(), the position and size from the definition) is first scaled by Scale about
+// its top-left corner, then turned by RotationAngle degrees (positive is clockwise on the
+// screen) about the centre of the scaled box, and placed so that the top-left corner of the
+// scaled, unturned box lies at the box's position.
+//
+// Hit-testing. Qt routes a mouse event to the topmost child whose rectangle and mask hold the
+// point, and a mask also clips painting. A mask of exactly the turned rectangle would cut off the
+// anti-aliased edges, so the widget covers the turned rectangle's bounding box and is masked to
+// the turned rectangle grown by a small fringe. A press inside the turned rectangle (hitButton())
+// is the button's; a press that falls in the fringe belongs to whatever lies beneath, so it is
+// forwarded there, with the moves and the release that follow it.
+class TCornerButton : public QPushButton
+{
+    Q_OBJECT
+    Q_PROPERTY(double Opacity READ Opacity WRITE setOpacity NOTIFY OpacityChanged)
+    Q_PROPERTY(
+        double RotationAngle READ RotationAngle WRITE setRotationAngle NOTIFY TransformChanged)
+    Q_PROPERTY(TPosition *Scale READ Scale CONSTANT)
+    Q_PROPERTY(double XRadius READ XRadius WRITE setXRadius NOTIFY ShapeChanged)
+    Q_PROPERTY(double YRadius READ YRadius WRITE setYRadius NOTIFY ShapeChanged)
+    Q_PROPERTY(int Sides READ Sides WRITE setSides NOTIFY ShapeChanged)
+    Q_PROPERTY(TFont *Font READ Font CONSTANT)
+    Q_PROPERTY(quint32 FontColor READ FontColor WRITE setFontColor NOTIFY TextSettingsChanged)
+    Q_PROPERTY(
+        int StyledSettings READ StyledSettings WRITE setStyledSettings NOTIFY TextSettingsChanged)
+
+public:
+    // Sides members, combined with |.
+    enum TSide : int { sdTop = 1, sdLeft = 2, sdBottom = 4, sdRight = 8 };
+    static constexpr int AllSides = sdTop | sdLeft | sdBottom | sdRight;
+
+    explicit TCornerButton(QWidget *parent = nullptr);
+
+    // Deliberately hides QWidget::setGeometry: the form definition's code calls it with the
+    // button's box, while the widget covers the transformed box.
+    void setGeometry(const QRect &box);
+    QRect Bounds() const { return m_box; }
+
+    // Box coordinates (0..width, 0..height) to the parent's coordinates.
+    QTransform BoxToParent() const;
+    // The area that takes clicks, in the parent's coordinates.
+    QPolygonF ClickArea() const;
+
+    double Opacity() const { return m_opacity; }
+    void setOpacity(double opacity); // kept within 0..1
+    double RotationAngle() const { return m_rotationAngle; }
+    void setRotationAngle(double degrees);
+    TPosition *Scale() { return &m_scale; }
+    // The frame's shape as stored; the frame itself is drawn by the look.
+    double XRadius() const { return m_xRadius; }
+    double YRadius() const { return m_yRadius; }
+    int Sides() const { return m_sides; }
+    void setXRadius(double radius);
+    void setYRadius(double radius);
+    void setSides(int sides);
+
+    TFont *Font() { return m_text.Font(); }
+    quint32 FontColor() const { return m_text.FontColor(); }
+    int StyledSettings() const { return m_text.StyledSettings(); }
+    void setFontColor(quint32 color);
+    void setStyledSettings(int settings);
+
+signals:
+    void OpacityChanged();
+    void TransformChanged();
+    void ShapeChanged();
+    void TextSettingsChanged();
+
+protected:
+    bool event(QEvent *event) override;
+    bool hitButton(const QPoint &pos) const override;
+    void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    void UpdatePlacement();
+    QWidget *WidgetBeneath(const QPointF &pos) const;
+    void Forward(QMouseEvent *event);
+
+    QRect m_box;
+    QTransform m_boxToWidget;
+    double m_opacity = 1;
+    double m_rotationAngle = 0;
+    TPosition m_scale{1, 1};
+    double m_xRadius = 3;
+    double m_yRadius = 3;
+    int m_sides = AllSides;
+    QPointer<QWidget> m_forwardTarget;
+    TTextSettings m_text{this, QPalette::ButtonText, TTextSettings::Kind::StyledText};
+};

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "alphacolors.h"
+#include "tfont.h"
+
+#include <QPalette>
+
+class QWidget;
+
+// Which text attributes a label or button takes from the look instead of its own properties.
+namespace TStyledSetting {
+enum : int { ssFamily = 1, ssSize = 2, ssStyle = 4, ssFontColor = 8, ssOther = 16 };
+// What a text control has when its definition stores no StyledSettings.
+inline constexpr int Default = ssFamily | ssSize | ssFontColor;
+} // namespace TStyledSetting
+
+// The text attributes of one control, and how they become the QFont and colour it draws with.
+// The look supplies the default family, size 11, regular and black; a label or button takes each
+// attribute named in its StyledSettings from the look and the rest from its own Font and
+// FontColor. An entry box has no StyledSettings: it keeps its own font (the look's font would
+// only replace one still at the default size, which is the same font) and its own colour once
+// one has been set, else the look's colour.
+class TTextSettings
+{
+public:
+    enum class Kind { StyledText, EntryBox };
+
+    TTextSettings(QWidget *control, QPalette::ColorRole textRole, Kind kind);
+
+    TFont *Font() { return &m_font; }
+    quint32 FontColor() const { return m_fontColor; }
+    int StyledSettings() const { return m_styledSettings; }
+    // Return true when the value changed.
+    bool setFontColor(quint32 color);
+    bool setStyledSettings(int settings);
+
+    // Gives the control the font and colour that result; called on every change.
+    void Apply();
+
+    static QFont LookFont();
+    static constexpr quint32 LookFontColor = TAlphaColors::claBlack;
+
+private:
+    QWidget *m_control;
+    QPalette::ColorRole m_textRole;
+    Kind m_kind;
+    TFont m_font;
+    quint32 m_fontColor = TAlphaColors::claBlack;
+    bool m_fontColorSet = false;
+    int m_styledSettings = TStyledSetting::Default;
+};

@@ -1,0 +1,70 @@
+#include "tform.h"
+
+#include "exception.h"
+#include "handlerguard.h"
+
+#include <QAbstractButton>
+#include <QCloseEvent>
+#include <QMetaMethod>
+
+namespace {
+// Calls a method of `object` found through its meta-object, passing `sender` when the method
+// takes one. It goes through the object's own moc-generated qt_metacall and not through
+// QMetaMethod::invoke, so an exception that the method throws passes through our own code only
+// and never unwinds through Qt's.
+void CallOwnMethod(QObject *object, const QMetaMethod &method, QObject *sender)
+{
+    void *arguments[] = {nullptr, &sender};
+    object->qt_metacall(QMetaObject::InvokeMetaMethod, method.methodIndex(), arguments);
+}
+
+std::u16string ToU16(const QString &text)
+{
+    return text.toStdU16String();
+}
+
+void BindEvent(TForm *form, QObject *component, const char *event, const QString &handlerName)
+{
+    const QMetaObject *meta = form->metaObject();
+    const int index = meta->indexOfMethod(
+        QMetaObject::normalizedSignature((handlerName.toUtf8() + "(QObject*)").constData())
+            .constData());
+    auto *button = qobject_cast<QAbstractButton *>(component);
+    if (index < 0 || !button) {
+        throw tintalo::Exception(
+            ToU16(QStringLiteral("Error reading %1.%2: the form has no "
+                                 "handler '%3' for it")
+                      .arg(component->objectName(), QLatin1String(event), handlerName)));
+    }
+    const QMetaMethod handler = meta->method(index);
+    QObject::connect(button, &QAbstractButton::clicked, form, [form, handler, button] {
+        RunHandler([&] { CallOwnMethod(form, handler, button); });
+    });
+}
+} // namespace
+
+TForm::TForm(QWidget *parent) : QWidget(parent) {}
+
+void TForm::FinishLoading()
+{
+    // findChildren lists the tree depth first, each parent before its children: creation order.
+    const QList<QObject *> components = findChildren<QObject *>();
+    for (QObject *component : components) {
+        const QMetaObject *meta = component->metaObject();
+        const int loaded = meta->indexOfMethod("Loaded()");
+        if (loaded >= 0)
+            CallOwnMethod(component, meta->method(loaded), nullptr);
+    }
+    for (QObject *component : components) {
+        const QVariant onClick = component->property("OnClick");
+        if (onClick.isValid())
+            BindEvent(this, component, "OnClick", onClick.toString());
+    }
+}
+
+void TForm::closeEvent(QCloseEvent *event)
+{
+    QWidget::closeEvent(event);
+    if (event->isAccepted())
+        emit Closed();
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "textsettings.h"
+
+#include <QLabel>
+
+// A text in the window: plain text, leading and vertically centred, wrapped, taking no mouse
+// input and no focus.
+//
+// The definition gives a label a box (position and size) that can be smaller than its font: the
+// size-20 labels stand in boxes 15 or 22 pixels high. A child widget is clipped to its geometry,
+// so the widget is grown vertically around the box, keeping the box's centre line, whenever the
+// font's line is taller than the box; the text is centred on the box and shown whole. Bounds()
+// is the box the definition gave.
+class TLabel : public QLabel
+{
+    Q_OBJECT
+    Q_PROPERTY(TFont *Font READ Font CONSTANT)
+    Q_PROPERTY(quint32 FontColor READ FontColor WRITE setFontColor NOTIFY TextSettingsChanged)
+    Q_PROPERTY(
+        int StyledSettings READ StyledSettings WRITE setStyledSettings NOTIFY TextSettingsChanged)
+
+public:
+    explicit TLabel(QWidget *parent = nullptr);
+
+    // Deliberately hides QWidget::setGeometry: the form definition's code calls it with the
+    // label's box, which is kept as Bounds() while the widget gets the grown geometry.
+    void setGeometry(const QRect &box);
+    QRect Bounds() const { return m_box; }
+
+    TFont *Font() { return m_text.Font(); }
+    quint32 FontColor() const { return m_text.FontColor(); }
+    int StyledSettings() const { return m_text.StyledSettings(); }
+    void setFontColor(quint32 color);
+    void setStyledSettings(int settings);
+
+signals:
+    void TextSettingsChanged();
+
+protected:
+    bool event(QEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void PlaceAroundBox();
+
+    QRect m_box;
+    TTextSettings m_text{this, QPalette::WindowText, TTextSettings::Kind::StyledText};
+};
