@@ -1,0 +1,616 @@
+// The parsers for typed numbers: syntax, values, exact messages, the decimal separator, and
+// independence from the C locale and from the caller's floating-point modes.
+
+#include "decimalparse_internal.h"
+#include "exception.h"
+#include "numbertext.h"
+
+#include <QProcess>
+#include <QScopeGuard>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cfenv>
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fpu_control.h>
+#include <optional>
+
+Q_DECLARE_METATYPE(long double)
+
+using namespace tintalo;
+using detail::DecimalPath;
+
+namespace {
+
+std::u16string_view u16(const QString &text)
+{
+    return std::u16string_view(reinterpret_cast<const char16_t *>(text.utf16()),
+                               static_cast<std::size_t>(text.size()));
+}
+
+QByteArray hexFloat(long double value)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%La", value);
+    return buffer;
+}
+
+// Runs a parse; gives the message of the ConversionError it raised, or nothing.
+template <typename Parse> std::optional<QString> errorOf(Parse parse)
+{
+    try {
+        parse();
+    } catch (const ConversionError &e) {
+        return QString::fromStdU16String(e.Message);
+    }
+    return std::nullopt;
+}
+
+QString integerMessage(const QString &text)
+{
+    return QStringLiteral("''") + text + QStringLiteral("'' は整数ではありません");
+}
+
+QString decimalMessage(const QString &text)
+{
+    return QStringLiteral("'") + text + QStringLiteral("' は浮動小数点数ではありません");
+}
+
+// Stage 1 values that catch a wrong rounding mode or precision, on both decimal paths.
+struct ExtendedCase
+{
+    const char16_t *text;
+    long double value;
+    ColorValue color;
+};
+
+// Halfway cases for a 64-bit significand round to the even neighbour.
+// 2^64 + 1: the unit in the last place above 2^64 is 2; the neighbours are 2^64 (even
+//   significand) and 2^64 + 2 (odd).
+// 2^64 + 3: between 2^64 + 2 (odd) and 2^64 + 4 (even), so up.
+// 2^63 - 0.25: below 2^63 the unit is 0.5; between 2^63 - 0.5 (64 one bits, odd) and 2^63
+//   (even), so up to 2^63, which stage 2 finds out of range: 0, not FFFFFFFF.
+// 2^63 - 0.75: between 2^63 - 1 (even) and 2^63 - 0.5 (odd), so down to 2^63 - 1.
+// 3689348814741910325e1 takes the one-multiplication path (mantissa < 2^64, scale 1):
+//   5 * 3689348814741910325 = 2^64 + 9, so the product is 2^65 + 18, unit 4, between
+//   2^65 + 16 (significand ends ...4, even) and 2^65 + 20 (...5, odd): down.
+// 3689348814741910327e1: 5 * m = 2^64 + 19, product 2^65 + 38, between 2^65 + 36 (...9, odd)
+//   and 2^65 + 40 (...10, even): up.
+const ExtendedCase kExtendedCases[] = {
+    {u"18446744073709551617", 0x1p+64L, 0},
+    {u"18446744073709551619", 0x1.0000000000000004p+64L, 0},
+    {u"9223372036854775807.75", 0x1p+63L, 0},
+    {u"9223372036854775807.25", 0x1.fffffffffffffffcp+62L, 0xFFFFFFFFu},
+    {u"3689348814741910325e1", 0x1.0000000000000008p+65L, 0},
+    {u"3689348814741910327e1", 0x1.0000000000000014p+65L, 0},
+    // Not halfway, but each rounds up at nearest and so differs from a directed mode.
+    {u"0.1", 0x1.999999999999999ap-4L, 0},
+    {u"-0.1", -0x1.999999999999999ap-4L, 0},
+    {u"0.3", 0x1.3333333333333334p-2L, 0},
+    // 1 - 1e-7 is far more than one unit (2^-32) below 2^32; with a 53-bit significand the
+    // unit would be 2^-21 and the sum would round to 2^32.
+    {u"4294967295.9999999", 0x1.fffffffffffffca6p+31L, 0xFFFFFFFFu},
+    // 1e-26 below 2^32 is within half a unit, so it rounds to 2^32 and truncates to 0.
+    {u"4294967295.99999999999999999999999999", 0x1p+32L, 0},
+    // The edges of the one-operation path: 10^27 is exact, 10^28 is not.
+    {u"1e27", 0x1.9d971e4fe8401e74p+89L, 0},
+    {u"1e28", 0x1.027e72f1f1281308p+93L, 0},
+    {u"18446744073709551615e-27", 0x1.3ce9a36f23c0fc90p-26L, 0},
+    {u"18446744073709551615e27", 0x1.9d971e4fe8401e72p+153L, 0},
+    {u"18446744073709551615", 0x1.fffffffffffffffep+63L, 0},
+    // Subnormals: 4e-4951 is nearest to the smallest one, 2^-16445 ~ 3.6e-4951; 1e-4951 is
+    // below half of it.
+    {u"4e-4951", 0x1p-16445L, 0},
+    {u"1e-4951", 0.0L, 0},
+    // (2 - 2^-63) * 2^16383 ~ 1.18973149535723176502e4932 is the largest finite value; texts
+    // below it + half a unit (2^16384 - 2^16319 ~ 1.189731495357231765053e4932) round to it.
+    {u"1.18973149535723176505e4932", 0x1.fffffffffffffffep+16383L, 0},
+    {u"1e4932", 0x1.ae596552b8fded9ap+16383L, 0},
+};
+
+// Makes LC_ALL a locale whose decimal point is a comma, as the window has under a German
+// desktop. Debian's locales package ships the sources; compiling de_DE into a private
+// directory and pointing LOCPATH at it needs no root, so the test can always run.
+bool enterCommaLocale(QTemporaryDir &dir)
+{
+    auto isComma = [] {
+        const char *point = std::localeconv()->decimal_point;
+        return point[0] == ',' && point[1] == '\0';
+    };
+    if (std::setlocale(LC_ALL, "de_DE.UTF-8") && isComma())
+        return true;
+    const QString localedef = QStandardPaths::findExecutable(QStringLiteral("localedef"));
+    if (localedef.isEmpty() || !dir.isValid())
+        return false;
+    // Its exit status is 1 for mere warnings, so judge by the result.
+    QProcess::execute(localedef,
+                      {QStringLiteral("-i"), QStringLiteral("de_DE"), QStringLiteral("-f"),
+                       QStringLiteral("UTF-8"), dir.filePath(QStringLiteral("de_DE.UTF-8"))});
+    qputenv("LOCPATH", QFile::encodeName(dir.path()));
+    return std::setlocale(LC_ALL, "de_DE.UTF-8") && isComma();
+}
+
+} // namespace
+
+class TestNumberText : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { SetDecimalSeparator(u'.'); }
+    void cleanup() { SetDecimalSeparator(u'.'); }
+
+    void isHexNumberText_data();
+    void isHexNumberText();
+    void parseInteger_data();
+    void parseInteger();
+    void messages_data();
+    void messages();
+    void parseDecimal_data();
+    void parseDecimal();
+    void extendedValue();
+    void commaSeparator_data();
+    void commaSeparator();
+    void separatorFromLocale_data();
+    void separatorFromLocale();
+    void independentOfCLocale();
+    void floatingPointModes_data();
+    void floatingPointModes();
+    void unmaskedTrapsStaySilent();
+};
+
+void TestNumberText::isHexNumberText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("expected");
+
+    QTest::newRow("0xFF") << "0xFF" << true;
+    QTest::newRow("0XFF") << "0XFF" << true;
+    QTest::newRow("12 0x") << "12 0x" << true;
+    QTest::newRow("10x5") << "10x5" << true;
+    QTest::newRow("$FF") << "$FF" << false;
+    QTest::newRow("xFF") << "xFF" << false;
+    QTest::newRow("0") << "0" << false;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("full-width 0 then x") << QStringLiteral("\uFF10x1") << false;
+    QTest::newRow("0 then full-width x") << QStringLiteral("0\uFF581") << false;
+}
+
+void TestNumberText::isHexNumberText()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, expected);
+    QCOMPARE(IsHexNumberText(u16(text)), expected);
+}
+
+void TestNumberText::parseInteger_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<int>("expected");
+
+    // Decimal
+    QTest::newRow("255") << "255" << true << 255;
+    QTest::newRow("  255") << "  255" << true << 255;
+    QTest::newRow("007") << "007" << true << 7;
+    QTest::newRow("+7") << "+7" << true << 7;
+    QTest::newRow("-0") << "-0" << true << 0;
+    QTest::newRow("2147483647") << "2147483647" << true << 2147483647;
+    QTest::newRow("-2147483648") << "-2147483648" << true << int(-2147483647 - 1);
+    QTest::newRow("0000000000002147483647") << "0000000000002147483647" << true << 2147483647;
+    QTest::newRow("2147483648") << "2147483648" << false << 0;
+    QTest::newRow("-2147483649") << "-2147483649" << false << 0;
+    QTest::newRow("4294967295") << "4294967295" << false << 0;
+    QTest::newRow("99999999999999999999999") << "99999999999999999999999" << false << 0;
+
+    // Hexadecimal
+    QTest::newRow("0xFF") << "0xFF" << true << 255;
+    QTest::newRow("$ff") << "$ff" << true << 255;
+    QTest::newRow("xFF") << "xFF" << true << 255;
+    QTest::newRow("XfF") << "XfF" << true << 255;
+    QTest::newRow("0XfF") << "0XfF" << true << 255;
+    QTest::newRow("+$7F") << "+$7F" << true << 127;
+    QTest::newRow("-0x10") << "-0x10" << true << -16;
+    QTest::newRow(" -x1") << " -x1" << true << -1;
+    QTest::newRow("0xFFFFFFFF") << "0xFFFFFFFF" << true << -1;
+    QTest::newRow("0x00000000FFFFFFFF") << "0x00000000FFFFFFFF" << true << -1;
+    QTest::newRow("0x80000000") << "0x80000000" << true << int(-2147483647 - 1);
+    QTest::newRow("-0x80000000") << "-0x80000000" << true << int(-2147483647 - 1);
+    QTest::newRow("-0xFFFFFFFF") << "-0xFFFFFFFF" << true << 1;
+    QTest::newRow("-0x1") << "-0x1" << true << -1;
+    QTest::newRow("0x00") << "0x00" << true << 0;
+    QTest::newRow("0x100000000") << "0x100000000" << false << 0;
+    QTest::newRow("0x1000000000000000F") << "0x1000000000000000F" << false << 0;
+
+    // Malformed
+    QTest::newRow("255 ") << "255 " << false << 0;
+    QTest::newRow("- 1") << "- 1" << false << 0;
+    QTest::newRow("+-1") << "+-1" << false << 0;
+    QTest::newRow("empty") << "" << false << 0;
+    QTest::newRow("blanks") << "   " << false << 0;
+    QTest::newRow("tab 1") << "\t1" << false << 0;
+    QTest::newRow("ideographic space 1") << QStringLiteral("\u3000") + "1" << false << 0;
+    QTest::newRow("1.0") << "1.0" << false << 0;
+    QTest::newRow("1e3") << "1e3" << false << 0;
+    QTest::newRow("full-width 12") << QStringLiteral("\uFF11\uFF12") << false << 0;
+    QTest::newRow("full-width minus 1") << QStringLiteral("\uFF0D") + "1" << false << 0;
+    QTest::newRow("0x") << "0x" << false << 0;
+    QTest::newRow("$") << "$" << false << 0;
+    QTest::newRow("-") << "-" << false << 0;
+    QTest::newRow("0x1F ") << "0x1F " << false << 0;
+    QTest::newRow("0xG") << "0xG" << false << 0;
+    QTest::newRow("0x-1") << "0x-1" << false << 0;
+    QTest::newRow("00x10") << "00x10" << false << 0;
+    QTest::newRow("0x0x5") << "0x0x5" << false << 0;
+    QTest::newRow("$0x5") << "$0x5" << false << 0;
+    QTest::newRow("0$5") << "0$5" << false << 0;
+    QTest::newRow("1 NUL") << QString("1") + QChar(0) << false << 0;
+}
+
+void TestNumberText::parseInteger()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    QFETCH(int, expected);
+
+    std::int32_t value = 0;
+    const std::optional<QString> error = errorOf([&] { value = ParseIntegerText(u16(text)); });
+    if (valid) {
+        QVERIFY2(!error, qPrintable(error.value_or(QString())));
+        QCOMPARE(value, expected);
+    } else {
+        QVERIFY2(error, "accepted");
+        QCOMPARE(*error, integerMessage(text));
+    }
+}
+
+void TestNumberText::messages_data()
+{
+    QTest::addColumn<bool>("decimal");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+
+    // The whole text goes in once, literally: nothing in it is a format directive.
+    QTest::newRow("integer abc") << false << "abc"
+                                 << QStringLiteral("''abc'' は整数ではありません");
+    QTest::newRow("integer empty") << false << "" << QStringLiteral("'''' は整数ではありません");
+    QTest::newRow("integer 12 ") << false << "12 "
+                                 << QStringLiteral("''12 '' は整数ではありません");
+    QTest::newRow("integer %s%1%n")
+        << false << "%s%1%n" << QStringLiteral("''%s%1%n'' は整数ではありません");
+    QTest::newRow("integer a NUL b")
+        << false << QString("a") + QChar(0) + "b"
+        << QStringLiteral("''a") + QChar(0) + QStringLiteral("b'' は整数ではありません");
+    QTest::newRow("decimal empty")
+        << true << "" << QStringLiteral("'' は浮動小数点数ではありません");
+    QTest::newRow("decimal 1,5") << true << "1,5"
+                                 << QStringLiteral("'1,5' は浮動小数点数ではありません");
+    QTest::newRow("decimal %s") << true << " %s "
+                                << QStringLiteral("' %s ' は浮動小数点数ではありません");
+    QTest::newRow("decimal 1e4933")
+        << true << "1e4933" << QStringLiteral("'1e4933' は浮動小数点数ではありません");
+    QTest::newRow("decimal surrogate pair")
+        << true << QStringLiteral("\U0001F600")
+        << QStringLiteral("'\U0001F600' は浮動小数点数ではありません");
+}
+
+void TestNumberText::messages()
+{
+    QFETCH(bool, decimal);
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+
+    try {
+        if (decimal)
+            ParseDecimalNumberText(u16(text));
+        else
+            ParseIntegerText(u16(text));
+        QFAIL("accepted");
+    } catch (const ConversionError &e) {
+        QCOMPARE(QString::fromStdU16String(e.Message), expected);
+        // what() is the same text in UTF-8 (up to a NUL, where C strings end).
+        QCOMPARE(QString::fromUtf8(e.what()), expected.left(expected.indexOf(QChar(0))));
+    }
+}
+
+void TestNumberText::parseDecimal_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<uint>("expected");
+
+    // Integers
+    QTest::newRow("4278190335") << "4278190335" << true << 0xFF0000FFu;
+    QTest::newRow("4294967295") << "4294967295" << true << 0xFFFFFFFFu;
+    QTest::newRow("4294967296") << "4294967296" << true << 0u;
+    QTest::newRow("-1") << "-1" << true << 0xFFFFFFFFu;
+    QTest::newRow("-4294967295") << "-4294967295" << true << 1u;
+    QTest::newRow("-0") << "-0" << true << 0u;
+    QTest::newRow("+007") << "+007" << true << 7u;
+
+    // Fractions truncate toward zero
+    QTest::newRow("255.9") << "255.9" << true << 0xFFu;
+    QTest::newRow("-0.5") << "-0.5" << true << 0u;
+    QTest::newRow("-1.5") << "-1.5" << true << 0xFFFFFFFFu;
+    QTest::newRow("16777215.5") << "16777215.5" << true << 0x00FFFFFFu;
+
+    // Exponents
+    QTest::newRow("1e3") << "1e3" << true << 0x3E8u;
+    QTest::newRow("1E3") << "1E3" << true << 0x3E8u;
+    QTest::newRow("2.55e2") << "2.55e2" << true << 0xFFu;
+    QTest::newRow("25500e-2") << "25500e-2" << true << 0xFFu;
+    QTest::newRow("1e10") << "1e10" << true << 0x540BE400u;
+    QTest::newRow("12e-1") << "12e-1" << true << 1u;
+    QTest::newRow("1e") << "1e" << true << 1u;
+    QTest::newRow("1e+") << "1e+" << true << 1u;
+    QTest::newRow("1e-") << "1e-" << true << 1u;
+    QTest::newRow("1.5e") << "1.5e" << true << 1u;
+    QTest::newRow("0e4999") << "0e4999" << true << 0u;
+
+    // Mantissa forms
+    QTest::newRow("  12  ") << "  12  " << true << 0xCu;
+    QTest::newRow(".") << "." << true << 0u;
+    QTest::newRow("5.") << "5." << true << 5u;
+    QTest::newRow(".5") << ".5" << true << 0u;
+    QTest::newRow("-.") << "-." << true << 0u;
+    QTest::newRow(".e5") << ".e5" << true << 0u;
+
+    // The 64-bit rounding of stage 1 decides the truncation
+    QTest::newRow("4294967295.9999999") << "4294967295.9999999" << true << 0xFFFFFFFFu;
+    QTest::newRow("4294967295.99999999999999999999999999")
+        << "4294967295.99999999999999999999999999" << true << 0u;
+    QTest::newRow("9223372036854775807.25") << "9223372036854775807.25" << true << 0xFFFFFFFFu;
+    QTest::newRow("9223372036854775807.75") << "9223372036854775807.75" << true << 0u;
+
+    // Signed 64-bit range: outside it the result is 8000000000000000, low 32 bits 0
+    QTest::newRow("9223372036854775807") << "9223372036854775807" << true << 0xFFFFFFFFu;
+    QTest::newRow("9223372036854775808") << "9223372036854775808" << true << 0u;
+    QTest::newRow("-9223372036854775807") << "-9223372036854775807" << true << 1u;
+    QTest::newRow("-9223372036854775808") << "-9223372036854775808" << true << 0u;
+    QTest::newRow("-9223372036854775809") << "-9223372036854775809" << true << 0u;
+    QTest::newRow("18446744073709551615") << "18446744073709551615" << true << 0u;
+    QTest::newRow("18446744073709551616") << "18446744073709551616" << true << 0u;
+    QTest::newRow("1e19") << "1e19" << true << 0u;
+    QTest::newRow("-1e19") << "-1e19" << true << 0u;
+    QTest::newRow("92233720368547758.07e2") << "92233720368547758.07e2" << true << 0xFFFFFFFFu;
+
+    // Exponent digits are read until the exponent reaches 500
+    QTest::newRow("1e0500") << "1e0500" << true << 0u;
+    QTest::newRow("1e-0500") << "1e-0500" << true << 0u;
+    QTest::newRow("1e00000000000000000001") << "1e00000000000000000001" << true << 10u;
+    QTest::newRow("1e499") << "1e499" << true << 0u;
+    QTest::newRow("1e5000") << "1e5000" << false << 0u;
+    QTest::newRow("1e-5000") << "1e-5000" << false << 0u;
+
+    // Limits of the extended format
+    QTest::newRow("1e4932") << "1e4932" << true << 0u;
+    QTest::newRow("1.18973149535723176505e4932") << "1.18973149535723176505e4932" << true << 0u;
+    QTest::newRow("1.18973149535723176506e4932") << "1.18973149535723176506e4932" << false << 0u;
+    QTest::newRow("1e4933") << "1e4933" << false << 0u;
+    QTest::newRow("-1e4933") << "-1e4933" << false << 0u;
+    QTest::newRow("1e4999") << "1e4999" << false << 0u;
+    QTest::newRow("0.0001e4935") << "0.0001e4935" << true << 0u;
+    QTest::newRow("1e-4999") << "1e-4999" << true << 0u;
+    QTest::newRow("4e-4951") << "4e-4951" << true << 0u;
+
+    // Malformed
+    QTest::newRow("1,5") << "1,5" << false << 0u;
+    QTest::newRow("1 000") << "1 000" << false << 0u;
+    QTest::newRow("1.5.2") << "1.5.2" << false << 0u;
+    QTest::newRow("1..") << "1.." << false << 0u;
+    QTest::newRow("$10") << "$10" << false << 0u;
+    QTest::newRow("0x10") << "0x10" << false << 0u;
+    QTest::newRow("INF") << "INF" << false << 0u;
+    QTest::newRow("NAN") << "NAN" << false << 0u;
+    QTest::newRow("e5") << "e5" << false << 0u;
+    QTest::newRow("- 5") << "- 5" << false << 0u;
+    QTest::newRow("++1") << "++1" << false << 0u;
+    QTest::newRow("1e+-5") << "1e+-5" << false << 0u;
+    QTest::newRow("1e 5") << "1e 5" << false << 0u;
+    QTest::newRow("+") << "+" << false << 0u;
+    QTest::newRow("empty") << "" << false << 0u;
+    QTest::newRow("blanks") << "   " << false << 0u;
+    QTest::newRow("tab 1") << "\t1" << false << 0u;
+    QTest::newRow("1 tab") << "1\t" << false << 0u;
+    QTest::newRow("no-break space 1") << QStringLiteral("\u00A0") + "1" << false << 0u;
+    QTest::newRow("1 ideographic space") << "1" + QStringLiteral("\u3000") << false << 0u;
+    QTest::newRow("full-width 1") << QStringLiteral("\uFF11") << false << 0u;
+    QTest::newRow("1 full-width e 3") << QStringLiteral("1\uFF453") << false << 0u;
+    QTest::newRow("1 NUL") << QString("1") + QChar(0) << false << 0u;
+}
+
+void TestNumberText::parseDecimal()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    QFETCH(uint, expected);
+
+    // The public parser takes the shortcuts; the general path must agree with it everywhere.
+    for (const DecimalPath path : {DecimalPath::Fastest, DecimalPath::General}) {
+        ColorValue value = 0;
+        const std::optional<QString> error = errorOf([&] {
+            value = path == DecimalPath::Fastest
+                        ? ParseDecimalNumberText(u16(text))
+                        : detail::ParseDecimalNumberTextVia(u16(text), path);
+        });
+        if (valid) {
+            QVERIFY2(!error, qPrintable(error.value_or(QString())));
+            QCOMPARE(value, expected);
+        } else {
+            QVERIFY2(error, "accepted");
+            QCOMPARE(*error, decimalMessage(text));
+        }
+    }
+}
+
+void TestNumberText::extendedValue()
+{
+    for (const ExtendedCase &c : kExtendedCases) {
+        for (const DecimalPath path : {DecimalPath::Fastest, DecimalPath::General}) {
+            const long double value = detail::ParseDecimalExtended(c.text, path);
+            QVERIFY2(value == c.value,
+                     qPrintable(QString::fromStdU16String(c.text) + ": " + hexFloat(value) +
+                                " instead of " + hexFloat(c.value)));
+        }
+        QCOMPARE(ParseDecimalNumberText(c.text), c.color);
+    }
+}
+
+void TestNumberText::commaSeparator_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<uint>("expected");
+
+    QTest::newRow("1,5") << "1,5" << true << 1u;
+    QTest::newRow("-1,5") << "-1,5" << true << 0xFFFFFFFFu;
+    QTest::newRow("255,9e0") << "255,9e0" << true << 0xFFu;
+    QTest::newRow("4294967295,9999999") << "4294967295,9999999" << true << 0xFFFFFFFFu;
+    QTest::newRow(",") << "," << true << 0u;
+    QTest::newRow("1.5") << "1.5" << false << 0u;
+    QTest::newRow(".") << "." << false << 0u;
+    QTest::newRow("1,5,2") << "1,5,2" << false << 0u;
+}
+
+void TestNumberText::commaSeparator()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    QFETCH(uint, expected);
+
+    SetDecimalSeparator(u',');
+    for (const DecimalPath path : {DecimalPath::Fastest, DecimalPath::General}) {
+        ColorValue value = 0;
+        const std::optional<QString> error =
+            errorOf([&] { value = detail::ParseDecimalNumberTextVia(u16(text), path); });
+        QCOMPARE(!error, valid);
+        if (valid)
+            QCOMPARE(value, expected);
+        else
+            QCOMPARE(*error, decimalMessage(text));
+    }
+    // The integer parser never reads the separator.
+    QVERIFY(errorOf([&] { ParseIntegerText(u"1,5"); }));
+}
+
+void TestNumberText::separatorFromLocale_data()
+{
+    QTest::addColumn<QString>("localePoint");
+    QTest::addColumn<QChar>("expected");
+
+    QTest::newRow(",") << "," << QChar(u',');
+    QTest::newRow(".") << "." << QChar(u'.');
+    QTest::newRow("arabic decimal separator") << QStringLiteral("\u066B") << QChar(u'\u066B');
+    QTest::newRow("empty") << "" << QChar(u'.');
+    QTest::newRow("two units") << ",," << QChar(u'.');
+}
+
+void TestNumberText::separatorFromLocale()
+{
+    QFETCH(QString, localePoint);
+    QFETCH(QChar, expected);
+    QCOMPARE(QChar(DecimalSeparatorFromLocale(u16(localePoint))), expected);
+}
+
+void TestNumberText::independentOfCLocale()
+{
+    QTemporaryDir localeDir;
+    const auto restore = qScopeGuard([] {
+        std::setlocale(LC_ALL, "C");
+        qunsetenv("LOCPATH");
+    });
+    if (!enterCommaLocale(localeDir))
+        QSKIP("no locale with a decimal comma available (de_DE needs Debian's locales package)");
+    // The C library itself now stops at a point...
+    QCOMPARE(std::strtold("1.5", nullptr), 1.0L);
+
+    // ...while the parsers follow DecimalSeparator alone, on both paths.
+    for (const ExtendedCase &c : kExtendedCases)
+        for (const DecimalPath path : {DecimalPath::Fastest, DecimalPath::General})
+            QVERIFY2(detail::ParseDecimalExtended(c.text, path) == c.value,
+                     qPrintable(QString::fromStdU16String(c.text)));
+    QCOMPARE(ParseDecimalNumberText(u"255.9"), 0xFFu);
+    QCOMPARE(ParseDecimalNumberText(u"1.5e1"), 15u);
+    QVERIFY(errorOf([] { ParseDecimalNumberText(u"1,5"); }));
+    QVERIFY(errorOf([] { detail::ParseDecimalNumberTextVia(u"1,5", DecimalPath::General); }));
+}
+
+void TestNumberText::floatingPointModes_data()
+{
+    QTest::addColumn<int>("rounding");
+    QTest::addColumn<bool>("doublePrecision");
+
+    QTest::newRow("FE_UPWARD") << FE_UPWARD << false;
+    QTest::newRow("FE_DOWNWARD") << FE_DOWNWARD << false;
+    QTest::newRow("FE_TOWARDZERO") << FE_TOWARDZERO << false;
+    QTest::newRow("53-bit precision") << FE_TONEAREST << true;
+    QTest::newRow("FE_UPWARD, 53-bit precision") << FE_UPWARD << true;
+}
+
+void TestNumberText::floatingPointModes()
+{
+    QFETCH(int, rounding);
+    QFETCH(bool, doublePrecision);
+
+    fenv_t saved;
+    fegetenv(&saved);
+    const auto restore = qScopeGuard([&] { fesetenv(&saved); });
+
+    QCOMPARE(std::fesetround(rounding), 0);
+    if (doublePrecision) {
+        fpu_control_t cw;
+        _FPU_GETCW(cw);
+        cw = static_cast<fpu_control_t>((cw & ~_FPU_EXTENDED) | _FPU_DOUBLE);
+        _FPU_SETCW(cw);
+    }
+    fpu_control_t before;
+    _FPU_GETCW(before);
+
+    auto controlWord = [] {
+        fpu_control_t cw;
+        _FPU_GETCW(cw);
+        return cw;
+    };
+    for (const ExtendedCase &c : kExtendedCases) {
+        for (const DecimalPath path : {DecimalPath::Fastest, DecimalPath::General}) {
+            const long double value = detail::ParseDecimalExtended(c.text, path);
+            QCOMPARE(controlWord(), before);
+            QVERIFY2(value == c.value,
+                     qPrintable(QString::fromStdU16String(c.text) + ": " + hexFloat(value)));
+            QCOMPARE(detail::ParseDecimalNumberTextVia(c.text, path), c.color);
+        }
+    }
+    // Leaving by an error restores the modes too.
+    QVERIFY(errorOf([] { ParseDecimalNumberText(u"1e4933"); }));
+    QCOMPARE(controlWord(), before);
+    QCOMPARE(std::fegetround(), rounding);
+}
+
+void TestNumberText::unmaskedTrapsStaySilent()
+{
+    // A caller that traps inexact, underflow or overflow results must not get a signal from
+    // a parse, nor a pending exception that fires at its next floating-point instruction.
+    fenv_t saved;
+    fegetenv(&saved);
+    std::feclearexcept(FE_ALL_EXCEPT);
+    feenableexcept(FE_INEXACT | FE_UNDERFLOW | FE_OVERFLOW | FE_INVALID | FE_DIVBYZERO);
+    const ColorValue fast = ParseDecimalNumberText(u"255.9");
+    const ColorValue general = ParseDecimalNumberText(u"0.1e-4940");
+    const long double tiny = detail::ParseDecimalExtended(u"4e-4951", DecimalPath::General);
+    const bool overflowRejected = errorOf([] { ParseDecimalNumberText(u"1e4933"); }).has_value();
+    const int raised = std::fetestexcept(FE_ALL_EXCEPT);
+    fesetenv(&saved);
+
+    QCOMPARE(fast, 0xFFu);
+    QCOMPARE(general, 0u);
+    QVERIFY(tiny == 0x1p-16445L);
+    QVERIFY(overflowRejected);
+    QCOMPARE(raised, 0);
+}
+
+QTEST_GUILESS_MAIN(TestNumberText)
+#include "tst_numbertext.moc"
