@@ -11,6 +11,8 @@ packages=(
     xvfb xauth
     clang-14 libclang-rt-14-dev
     desktop-file-utils appstream dpkg-dev
+    # Conversion core: the parser test compiles de_DE (a comma decimal point) with localedef.
+    locales
 )
 
 missing=()
