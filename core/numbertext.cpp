@@ -107,10 +107,15 @@ constexpr std::array<long double, kMaxExactScale + 1> kPowersOfTen = [] {
 static_assert(kPowersOfTen[kMaxExactScale] == 1e27L);
 
 // Keeps the compiler from moving floating-point work across the mode switches: the value has
-// to be in memory at this point, and the memory clobber orders the asm with calls.
-template <typename T> inline void Opaque(T &value)
+// to exist at this point (in a register: "t" is the top of the x87 stack), and the memory
+// clobber orders the asm with the calls that save and restore the environment.
+inline void Opaque(long double &value)
 {
-    asm volatile("" : "+m"(value) : : "memory");
+    asm volatile("" : "+t"(value) : : "memory");
+}
+inline void Opaque(std::uint64_t &value)
+{
+    asm volatile("" : "+r"(value) : : "memory");
 }
 
 // Stage 1 must round to nearest with a 64-bit significand whatever the caller set, and must
@@ -164,6 +169,19 @@ struct DecimalScan
     std::u16string_view fractionDigits;
 };
 
+// Whether the digits, read as one integer, stay below 2^64 (leading zeros do not count).
+[[gnu::noinline]] bool MantissaFits(std::u16string_view integerDigits,
+                                    std::u16string_view fractionDigits)
+{
+    std::uint64_t value = 0;
+    for (std::u16string_view part : {integerDigits, fractionDigits})
+        for (char16_t c : part)
+            if (__builtin_mul_overflow(value, 10u, &value) ||
+                __builtin_add_overflow(value, DigitValue(c), &value))
+                return false;
+    return true;
+}
+
 // Checks the syntax and collects what both conversions need; false for an invalid text.
 bool ScanDecimal(std::u16string_view text, char16_t separator, DecimalScan &scan)
 {
@@ -177,19 +195,16 @@ bool ScanDecimal(std::u16string_view text, char16_t separator, DecimalScan &scan
         ++p;
     }
 
+    // The digits are summed without an overflow check: up to 19 of them stay below
+    // 10^19 <= 2^64 - 1. Longer mantissas are rare and are checked again afterwards.
     std::uint64_t mantissa = 0;
-    bool fits = true;
     auto readDigits = [&]() -> std::u16string_view {
         const char16_t *const begin = p;
         for (; p != end; ++p) {
             const unsigned d = DigitValue(*p);
             if (d > 9)
                 break;
-            // 2^64 - 1 = 18446744073709551615 = 1844674407370955161 * 10 + 5
-            if (mantissa < 1844674407370955161u || (mantissa == 1844674407370955161u && d <= 5))
-                mantissa = mantissa * 10 + d;
-            else
-                fits = false;
+            mantissa = mantissa * 10 + d;
         }
         return std::u16string_view(begin, static_cast<std::size_t>(p - begin));
     };
@@ -229,8 +244,9 @@ bool ScanDecimal(std::u16string_view text, char16_t separator, DecimalScan &scan
     if (p != end)
         return false;
 
-    scan.mantissaFits = fits;
     scan.mantissa = mantissa;
+    scan.mantissaFits = scan.integerDigits.size() + scan.fractionDigits.size() <= 19 ||
+                        MantissaFits(scan.integerDigits, scan.fractionDigits);
     scan.scale = exponent - static_cast<std::int64_t>(scan.fractionDigits.size());
     return true;
 }
