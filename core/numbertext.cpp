@@ -196,7 +196,7 @@ bool ScanDecimal(std::u16string_view text, char16_t separator, DecimalScan &scan
     }
 
     // The digits are summed without an overflow check: up to 19 of them stay below
-    // 10^19 <= 2^64 - 1. Longer mantissas are rare and are checked again afterwards.
+    // 10^19 - 1 < 2^64. Longer mantissas are rare and are checked again afterwards.
     std::uint64_t mantissa = 0;
     auto readDigits = [&]() -> std::u16string_view {
         const char16_t *const begin = p;
