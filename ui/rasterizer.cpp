@@ -107,16 +107,42 @@ void SoftwareRasterizer::resize(QSize pixelSize)
     if (pixelSize == m_size)
         return;
     const auto samples = std::size_t(pixelSize.width()) * std::size_t(pixelSize.height()) * 4;
-    // Assign fresh vectors rather than resize so a smaller image gives its memory back.
+    // Fresh vectors rather than resize(), so that a smaller size gives its memory back.
     m_color = std::vector<quint32>(samples);
     m_depth = std::vector<float>(samples);
+    m_image = QImage(pixelSize, QImage::Format_RGB32);
     m_size = pixelSize;
+    m_backgroundValid = false;
+    m_imageValid = false;
+    m_drawn = m_previousDrawn = QRect();
 }
 
 void SoftwareRasterizer::clear(quint32 argb)
 {
-    std::fill(m_color.begin(), m_color.end(), argb);
-    std::fill(m_depth.begin(), m_depth.end(), 1.0f);
+    if (m_backgroundValid && argb == m_background) {
+        fill(m_drawn, argb);
+    } else {
+        std::fill(m_color.begin(), m_color.end(), argb);
+        std::fill(m_depth.begin(), m_depth.end(), 1.0f);
+        m_background = argb;
+        m_backgroundValid = true;
+        m_imageValid = false;
+    }
+    m_previousDrawn = m_drawn;
+    m_drawn = QRect();
+}
+
+void SoftwareRasterizer::fill(const QRect &area, quint32 argb)
+{
+    if (area.isEmpty())
+        return;
+    const auto width = std::size_t(m_size.width());
+    const auto first = std::size_t(area.left()) * 4, count = std::size_t(area.width()) * 4;
+    for (int row = area.top(); row <= area.bottom(); ++row) {
+        const std::size_t start = std::size_t(row) * width * 4 + first;
+        std::fill_n(m_color.begin() + std::ptrdiff_t(start), count, argb);
+        std::fill_n(m_depth.begin() + std::ptrdiff_t(start), count, 1.0f);
+    }
 }
 
 void SoftwareRasterizer::drawMesh(const Mesh3D &mesh, const QMatrix4x4 &modelViewProjection,
@@ -127,8 +153,10 @@ void SoftwareRasterizer::drawMesh(const Mesh3D &mesh, const QMatrix4x4 &modelVie
     const double width = m_size.width();
     const double height = m_size.height();
 
-    std::vector<QVector4D> clip(mesh.vertices.size());
-    std::vector<unsigned> codes(mesh.vertices.size());
+    std::vector<QVector4D> &clip = m_clip;
+    std::vector<unsigned> &codes = m_codes;
+    clip.resize(mesh.vertices.size());
+    codes.resize(mesh.vertices.size());
     for (std::size_t i = 0; i < clip.size(); ++i) {
         clip[i] = modelViewProjection.map(QVector4D(mesh.vertices[i], 1.0f));
         codes[i] = outcode(clip[i]);
@@ -218,77 +246,138 @@ void SoftwareRasterizer::drawTriangle(const ScreenVertex &a, const ScreenVertex 
         (double(c.z - a.z) * double(b.x - a.x) - double(b.z - a.z) * double(c.x - a.x)) / area;
     const double z0 = a.z - zx * double(a.x) - zy * double(a.y);
 
+    // One pixel to the right.
+    const std::array<qint64, 3> step{-edges[0].dy * SubPixel, -edges[1].dy * SubPixel,
+                                     -edges[2].dy * SubPixel};
+    const float zStep = float(zx * double(SubPixel));
+    const bool opaque = (argb >> 24) == 0xFF;
+
+    // Where a sloped edge crosses a sample line: E >= 0 <=> dy * (x - x0) <= dx * (y - y0) + bias,
+    // so the bound is x = x0 + (dx * (y - y0) + bias) / dy, a bound on the right when dy > 0 and
+    // on the left when dy < 0.
+    struct Bound
+    {
+        double slope = 0, intercept = 0;
+        double at(double y) const { return intercept + slope * y; }
+    };
+    std::array<Bound, 3> bound;
+    for (std::size_t i = 0; i < 3; ++i) {
+        const Edge &edge = edges[i];
+        if (edge.dy == 0)
+            continue;
+        const double slope = double(edge.dx) / double(edge.dy);
+        bound[i] = {slope, double(edge.x0) + double(edge.bias) / double(edge.dy) -
+                               slope * double(edge.y0)};
+    }
+
     const int width = m_size.width();
     for (int row = firstRow; row <= lastRow; ++row) {
         const qint64 rowTop = qint64(row) * SubPixel;
 
-        // The columns that may hold covered samples in this row: each edge bounds x on one side,
-        // loosest at the row's first or last sample line. Rounded outwards; the exact test below
-        // decides each sample.
+        // The columns that may hold covered samples in this row: each sloped edge bounds x on
+        // one side, loosest at the row's first or last sample line. Rounded outwards by a
+        // column; the exact test below decides each sample.
         double spanLeft = boxFirstColumn, spanRight = boxLastColumn;
         bool empty = false;
-        for (const Edge &edge : edges) {
+        for (std::size_t i = 0; i < 3; ++i) {
+            const Edge &edge = edges[i];
             if (edge.dy == 0) {
                 if (edge.at(0, rowTop + SampleY[0]) < 0 && edge.at(0, rowTop + SampleY[3]) < 0)
                     empty = true;
                 continue;
             }
-            // E >= 0  <=>  dy * (x - x0) <= dx * (y - y0) + bias
-            double bound[2];
-            for (int k = 0; k < 2; ++k) {
-                const qint64 y = rowTop + (k == 0 ? SampleY[0] : SampleY[3]);
-                bound[k] =
-                    double(edge.x0) +
-                    (double(edge.dx) * double(y - edge.y0) + double(edge.bias)) / double(edge.dy);
-            }
+            const double top = bound[i].at(double(rowTop + SampleY[0]));
+            const double bottom = bound[i].at(double(rowTop + SampleY[3]));
             if (edge.dy > 0)
-                spanRight =
-                    std::min(spanRight, std::floor(std::max(bound[0], bound[1]) / SubPixel) + 1);
+                spanRight = std::min(spanRight, std::floor(std::max(top, bottom) / SubPixel) + 1);
             else
-                spanLeft =
-                    std::max(spanLeft, std::floor(std::min(bound[0], bound[1]) / SubPixel) - 1);
+                spanLeft = std::max(spanLeft, std::floor(std::min(top, bottom) / SubPixel) - 1);
         }
         if (empty || spanLeft > spanRight)
             continue;
         const int firstColumn = int(std::max<double>(boxFirstColumn, spanLeft));
         const int lastColumn = int(std::min<double>(boxLastColumn, spanRight));
 
-        quint32 *color = m_color.data() + (std::size_t(row) * std::size_t(width)) * 4;
-        float *depth = m_depth.data() + (std::size_t(row) * std::size_t(width)) * 4;
-        for (int column = firstColumn; column <= lastColumn; ++column) {
-            const qint64 left = qint64(column) * SubPixel;
-            for (std::size_t s = 0; s < 4; ++s) {
-                const qint64 x = left + SampleX[s], y = rowTop + SampleY[s];
-                if (edges[0].at(x, y) < 0 || edges[1].at(x, y) < 0 || edges[2].at(x, y) < 0)
-                    continue;
-                const std::size_t i = std::size_t(column) * 4 + s;
-                const float z = float(z0 + zx * double(x) + zy * double(y));
-                if (!(z <= depth[i]))
-                    continue;
-                depth[i] = z;
-                color[i] = blend(argb, color[i]);
+        m_drawn |= QRect(firstColumn, row, lastColumn - firstColumn + 1, 1);
+
+        // Edge functions and depth at the four samples of the first pixel, then stepped one
+        // pixel to the right at a time. The loops over the samples are written so that the
+        // compiler can run the four side by side.
+        const qint64 left = qint64(firstColumn) * SubPixel;
+        std::array<qint64, 4> e0, e1, e2;
+        std::array<float, 4> z; // float is ample for depth here
+        for (std::size_t k = 0; k < 4; ++k) {
+            const qint64 x = left + SampleX[k], y = rowTop + SampleY[k];
+            e0[k] = edges[0].at(x, y);
+            e1[k] = edges[1].at(x, y);
+            e2[k] = edges[2].at(x, y);
+            z[k] = float(z0 + zx * double(x) + zy * double(y));
+        }
+
+        const std::size_t rowStart = std::size_t(row) * std::size_t(width) * 4;
+        quint32 *color = m_color.data() + rowStart + std::size_t(firstColumn) * 4;
+        float *depth = m_depth.data() + rowStart + std::size_t(firstColumn) * 4;
+        for (int column = firstColumn; column <= lastColumn; ++column, color += 4, depth += 4) {
+            // A sample is outside when any edge function is negative: the sign bit of their OR.
+            std::array<quint64, 4> outside;
+            for (std::size_t k = 0; k < 4; ++k)
+                outside[k] = quint64(e0[k] | e1[k] | e2[k]) >> 63;
+            const unsigned covered =
+                ~unsigned(outside[0] | outside[1] << 1 | outside[2] << 2 | outside[3] << 3) & 0xF;
+            if (covered) {
+                unsigned drawn = 0;
+                for (std::size_t k = 0; k < 4; ++k)
+                    drawn |= unsigned(z[k] <= depth[k]) << k;
+                drawn &= covered;
+                if (drawn == 0xF && opaque) {
+                    for (std::size_t k = 0; k < 4; ++k) {
+                        depth[k] = z[k];
+                        color[k] = argb;
+                    }
+                } else {
+                    for (std::size_t k = 0; k < 4; ++k) {
+                        if (drawn & (1u << k)) {
+                            depth[k] = z[k];
+                            color[k] = blend(argb, color[k]);
+                        }
+                    }
+                }
+            }
+            for (std::size_t k = 0; k < 4; ++k) {
+                e0[k] += step[0];
+                e1[k] += step[1];
+                e2[k] += step[2];
+                z[k] += zStep;
             }
         }
     }
 }
 
-void SoftwareRasterizer::resolve(QImage &image) const
+void SoftwareRasterizer::resolve()
 {
-    if (image.size() != m_size || image.format() != QImage::Format_RGB32)
-        image = QImage(m_size, QImage::Format_RGB32);
-    const int width = m_size.width();
-    for (int row = 0; row < m_size.height(); ++row) {
-        auto *line = reinterpret_cast<quint32 *>(image.scanLine(row));
-        const quint32 *samples = m_color.data() + std::size_t(row) * std::size_t(width) * 4;
-        for (int column = 0; column < width; ++column, samples += 4) {
-            quint32 pixel = 0xFF000000u;
-            for (int shift = 0; shift < 24; shift += 8) {
-                const quint32 sum = ((samples[0] >> shift) & 0xFF) +
-                                    ((samples[1] >> shift) & 0xFF) +
-                                    ((samples[2] >> shift) & 0xFF) + ((samples[3] >> shift) & 0xFF);
-                pixel |= ((sum + 2) / 4) << shift;
+    QRect area(QPoint(0, 0), m_size);
+    if (m_imageValid)
+        area = m_drawn | m_previousDrawn;
+    m_imageValid = true;
+    if (area.isEmpty())
+        return;
+    const auto width = std::size_t(m_size.width());
+    for (int row = area.top(); row <= area.bottom(); ++row) {
+        auto *line = reinterpret_cast<quint32 *>(m_image.scanLine(row)) + area.left();
+        const quint32 *samples =
+            m_color.data() + (std::size_t(row) * width + std::size_t(area.left())) * 4;
+        for (int column = 0; column < area.width(); ++column, samples += 4) {
+            const quint32 s0 = samples[0], s1 = samples[1], s2 = samples[2], s3 = samples[3];
+            if (s0 == s1 && s0 == s2 && s0 == s3) {
+                line[column] = s0 | 0xFF000000u;
+                continue;
             }
-            line[column] = pixel;
+            // Red and blue, then green, summed side by side in 16-bit lanes (4 * 255 fits).
+            const quint32 redBlue =
+                (s0 & 0x00FF00FFu) + (s1 & 0x00FF00FFu) + (s2 & 0x00FF00FFu) + (s3 & 0x00FF00FFu);
+            const quint32 green = (s0 & 0xFF00u) + (s1 & 0xFF00u) + (s2 & 0xFF00u) + (s3 & 0xFF00u);
+            line[column] = 0xFF000000u | (((redBlue + 0x00020002u) >> 2) & 0x00FF00FFu) |
+                           (((green + 0x200u) >> 2) & 0xFF00u);
         }
     }
 }

@@ -4,7 +4,9 @@
 
 #include <QImage>
 #include <QMatrix4x4>
+#include <QRect>
 #include <QSize>
+#include <QVector4D>
 
 #include <vector>
 
@@ -16,7 +18,10 @@
 // top-left rule, so neighbouring triangles neither overlap nor leave cracks, and the same input
 // always gives the same pixels.
 //
-// The buffers are kept from one drawing to the next and made again only when the size changes.
+// The buffers and the image are kept from one drawing to the next and made again only when the
+// size changes. Between drawings only the part that the previous drawing covered is cleared, and
+// only the part that either drawing covered is resolved: the rest of the image is background in
+// both.
 class SoftwareRasterizer
 {
 public:
@@ -36,9 +41,12 @@ public:
     void drawMesh(const Mesh3D &mesh, const QMatrix4x4 &modelViewProjection, quint32 argb,
                   bool mirrored);
 
-    // The average of each pixel's samples, opaque, into `image` (reallocated to size() when its
-    // size or format differs, otherwise written in place).
-    void resolve(QImage &image) const;
+    // Averages each pixel's samples into image(), opaque.
+    void resolve();
+    // The resolved drawing, Format_RGB32, of size(). Written in place by resolve(): a copy that
+    // is still held then costs a detach.
+    const QImage &image() const { return m_image; }
+    void setDevicePixelRatio(qreal ratio) { m_image.setDevicePixelRatio(ratio); }
 
 private:
     struct ScreenVertex
@@ -49,7 +57,20 @@ private:
     void drawTriangle(const ScreenVertex &a, const ScreenVertex &b, const ScreenVertex &c,
                       quint32 argb);
 
+    void fill(const QRect &area, quint32 argb);
+
     QSize m_size;
     std::vector<quint32> m_color; // 4 samples a pixel, row by row
     std::vector<float> m_depth;
+    QImage m_image;
+    // What the samples hold outside m_drawn: the clear colour, valid once a clear has covered
+    // every sample since the last resize.
+    quint32 m_background = 0;
+    bool m_backgroundValid = false;
+    QRect m_drawn;         // pixels touched since the last clear
+    QRect m_previousDrawn; // pixels touched before the last clear
+    bool m_imageValid = false;
+    // Scratch space of drawMesh, kept to save an allocation per mesh.
+    std::vector<QVector4D> m_clip;
+    std::vector<unsigned> m_codes;
 };

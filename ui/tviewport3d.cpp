@@ -44,9 +44,9 @@ const QImage &TViewport3D::sceneImage()
     const qreal dpr = devicePixelRatioF();
     const QSize pixels(qRound(width() * dpr), qRound(height() * dpr));
     // A new size or screen density needs a new image.
-    if (m_stale || pixels != m_image.size())
+    if (m_stale || pixels != m_rasterizer.size())
         render(pixels, dpr);
-    return m_image;
+    return m_rasterizer.image();
 }
 
 void TViewport3D::paintEvent(QPaintEvent *)
@@ -87,8 +87,8 @@ void TViewport3D::render(QSize pixelSize, qreal devicePixelRatio)
         m_rasterizer.drawMesh(shape->mesh(), viewProjection * shape->modelMatrix(),
                               shape->drawColor(), shape->isMirrored());
     }
-    m_rasterizer.resolve(m_image);
-    m_image.setDevicePixelRatio(devicePixelRatio);
+    m_rasterizer.resolve();
+    m_rasterizer.setDevicePixelRatio(devicePixelRatio);
     m_stale = false;
     ++m_renderCount;
 }

@@ -56,7 +56,6 @@ private:
 
     quint32 m_color = TAlphaColors::claWhite;
     SoftwareRasterizer m_rasterizer;
-    QImage m_image;
     bool m_stale = true;
     int m_renderCount = 0;
 };
