@@ -1,5 +1,6 @@
 #include "tform.h"
 
+#include "accessibleinterfaces.h"
 #include "exception.h"
 #include "handlerguard.h"
 
@@ -43,7 +44,13 @@ void BindEvent(TForm *form, QObject *component, const char *event, const QString
 }
 } // namespace
 
-TForm::TForm(QWidget *parent) : QWidget(parent) {}
+TForm::TForm(QWidget *parent) : QWidget(parent)
+{
+    // Qt caches an object's accessible interface the first time anything asks for it, which a
+    // label's setText in the definition's code already does while a reader is running: ours
+    // must be in place before the first component exists.
+    InstallAccessibleInterfaces();
+}
 
 void TForm::FinishLoading()
 {

@@ -1,0 +1,239 @@
+#include "accessibleinterfaces.h"
+
+#include "designcamera.h"
+#include "tform.h"
+#include "tlabel.h"
+#include "tshape3d.h"
+#include "tviewport3d.h"
+
+#include <QAccessibleObject>
+#include <QAccessibleWidget>
+#include <QPointer>
+#include <QVector4D>
+#include <QWindow>
+
+#include <limits>
+
+namespace {
+
+// The dynamic property that names a shape, as QWidget's property of that name does a widget.
+constexpr char ShapeNameProperty[] = "accessibleName";
+
+// The label among `label`'s siblings whose buddy `label` is, as Qt finds an entry box's caption.
+QLabel *CaptionOf(const QLabel *label)
+{
+    const QWidget *parent = label->parentWidget();
+    if (!parent)
+        return nullptr;
+    for (QObject *sibling : parent->children()) {
+        auto *caption = qobject_cast<QLabel *>(sibling);
+        if (caption && caption != label && caption->buddy() == label)
+            return caption;
+    }
+    return nullptr;
+}
+
+QString ShapeName(const QObject *shape)
+{
+    return shape->property(ShapeNameProperty).toString();
+}
+
+quint32 ShapeColor(const TShape3D *shape)
+{
+    return shape->material() ? shape->material()->Color() : TShape3D::DefaultMaterialColor;
+}
+
+QString HexText(quint32 color)
+{
+    return QStringLiteral("%1").arg(color, 8, 16, QLatin1Char('0')).toUpper();
+}
+
+class LabelAccessible : public QAccessibleWidget
+{
+public:
+    explicit LabelAccessible(QLabel *label) : QAccessibleWidget(label, QAccessible::StaticText) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t != QAccessible::Name || !widget()->accessibleName().isEmpty())
+            return QAccessibleWidget::text(t);
+        // Labels show plain text only, so the text is the name as it stands.
+        const QString value = label()->text();
+        const QLabel *caption = CaptionOf(label());
+        if (!caption || caption->text().isEmpty())
+            return value;
+        return value.isEmpty() ? caption->text() : caption->text() + u' ' + value;
+    }
+
+    QList<QPair<QAccessibleInterface *, QAccessible::Relation>>
+    relations(QAccessible::Relation match) const override
+    {
+        auto related = QAccessibleWidget::relations(match);
+        if (match & QAccessible::Labelled)
+            if (QAccessibleInterface *buddy =
+                    QAccessible::queryAccessibleInterface(label()->buddy()))
+                related.append({buddy, QAccessible::Labelled});
+        return related;
+    }
+
+private:
+    QLabel *label() const { return static_cast<QLabel *>(widget()); }
+};
+
+class ViewportAccessible : public QAccessibleWidget
+{
+public:
+    explicit ViewportAccessible(TViewport3D *viewport)
+        : QAccessibleWidget(viewport, QAccessible::Canvas)
+    {}
+
+    QAccessible::Role role() const override
+    {
+        return namedShapes().isEmpty() ? QAccessible::Separator : QAccessible::Canvas;
+    }
+    int childCount() const override { return int(namedShapes().size()); }
+    QAccessibleInterface *child(int index) const override
+    {
+        const QList<TShape3D *> shapes = namedShapes();
+        if (index < 0 || index >= shapes.size())
+            return nullptr;
+        return QAccessible::queryAccessibleInterface(shapes[index]);
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        if (!child)
+            return -1;
+        return int(namedShapes().indexOf(qobject_cast<TShape3D *>(child->object())));
+    }
+
+private:
+    QList<TShape3D *> namedShapes() const
+    {
+        QList<TShape3D *> shapes = static_cast<TViewport3D *>(widget())->shapes();
+        shapes.removeIf([](const TShape3D *shape) { return ShapeName(shape).isEmpty(); });
+        return shapes;
+    }
+};
+
+class ShapeAccessible : public QAccessibleObject
+{
+public:
+    explicit ShapeAccessible(TShape3D *shape) : QAccessibleObject(shape), m_color(ShapeColor(shape))
+    {
+        // Changed comes with every animation frame as well; only a new colour is news.
+        m_watch =
+            QObject::connect(shape, &TShape3D::Changed, shape, [this] { colorMayHaveChanged(); });
+    }
+    ~ShapeAccessible() override { QObject::disconnect(m_watch); }
+
+    QWindow *window() const override
+    {
+        const QWidget *viewport = this->viewport();
+        return viewport ? viewport->window()->windowHandle() : nullptr;
+    }
+    QAccessibleInterface *parent() const override
+    {
+        return QAccessible::queryAccessibleInterface(shape()->parent());
+    }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+
+    QString text(QAccessible::Text t) const override
+    {
+        switch (t) {
+        case QAccessible::Name:
+            return ShapeName(shape());
+        case QAccessible::Description:
+            return HexText(ShapeColor(shape()));
+        default:
+            return {};
+        }
+    }
+    QAccessible::Role role() const override { return QAccessible::Graphic; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state;
+        const QWidget *viewport = this->viewport();
+        state.invisible = !shape()->Visible() || !viewport || !viewport->isVisible();
+        return state;
+    }
+    QRect rect() const override;
+
+private:
+    TShape3D *shape() const { return static_cast<TShape3D *>(object()); }
+    QWidget *viewport() const { return qobject_cast<TViewport3D *>(shape()->parent()); }
+
+    void colorMayHaveChanged()
+    {
+        const quint32 color = ShapeColor(shape());
+        if (color == m_color)
+            return;
+        m_color = color;
+        QAccessibleEvent event(shape(), QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&event);
+    }
+
+    quint32 m_color;
+    QMetaObject::Connection m_watch;
+};
+
+// The bounding box of the mesh as the camera projects it, within the viewport, in screen
+// coordinates: what a magnifier follows or a pointer query hits.
+QRect ShapeAccessible::rect() const
+{
+    const QWidget *viewport = this->viewport();
+    if (!viewport)
+        return {};
+    const QSizeF size(viewport->size());
+    const QMatrix4x4 transform = DesignCamera::viewProjectionMatrix(size) * shape()->modelMatrix();
+    qreal left = std::numeric_limits<qreal>::max(), top = left;
+    qreal right = std::numeric_limits<qreal>::lowest(), bottom = right;
+    bool behindEye = false;
+    for (const QVector3D &vertex : shape()->mesh().vertices) {
+        const QVector4D clip = transform * QVector4D(vertex, 1);
+        if (clip.w() <= 1e-6f) {
+            // A point level with or behind the eye projects to infinity: the shape reaches out
+            // of the view on some side, so the whole viewport is its best bound.
+            behindEye = true;
+            break;
+        }
+        const qreal x = (clip.x() / clip.w() + 1) * 0.5 * size.width();
+        const qreal y = (1 - clip.y() / clip.w()) * 0.5 * size.height();
+        left = qMin(left, x);
+        right = qMax(right, x);
+        top = qMin(top, y);
+        bottom = qMax(bottom, y);
+    }
+    QRectF bounds(QPointF(0, 0), size);
+    if (!behindEye && left <= right)
+        bounds = QRectF(QPointF(left, top), QPointF(right, bottom)) & bounds;
+    const QRect pixels = bounds.toAlignedRect();
+    return {viewport->mapToGlobal(pixels.topLeft()), pixels.size()};
+}
+
+QAccessibleInterface *Factory(const QString &className, QObject *object)
+{
+    // Qt reads a plain QWidget as a client area ("filler"), even when it is the window; a screen
+    // reader announces a window it is told is one (a "frame") by its title when it activates.
+    if (className == QLatin1String("TForm"))
+        if (auto *form = qobject_cast<TForm *>(object); form && form->isWindow())
+            return new QAccessibleWidget(form, QAccessible::Window);
+    if (className == QLatin1String("TLabel"))
+        if (auto *label = qobject_cast<TLabel *>(object))
+            return new LabelAccessible(label);
+    if (className == QLatin1String("TViewport3D"))
+        if (auto *viewport = qobject_cast<TViewport3D *>(object))
+            return new ViewportAccessible(viewport);
+    if (className == QLatin1String("TShape3D"))
+        if (auto *shape = qobject_cast<TShape3D *>(object))
+            return new ShapeAccessible(shape);
+    return nullptr;
+}
+
+} // namespace
+
+void InstallAccessibleInterfaces()
+{
+    QAccessible::installFactory(Factory);
+}
