@@ -13,8 +13,15 @@
 #include <QWindow>
 
 #include <limits>
+#include <utility>
 
 namespace {
+
+AccessibleEventSink &EventSink()
+{
+    static AccessibleEventSink sink = &QAccessible::updateAccessibility;
+    return sink;
+}
 
 // The dynamic property that names a shape, as QWidget's property of that name does a widget.
 constexpr char ShapeNameProperty[] = "accessibleName";
@@ -171,7 +178,7 @@ private:
             return;
         m_color = color;
         QAccessibleEvent event(shape(), QAccessible::DescriptionChanged);
-        QAccessible::updateAccessibility(&event);
+        EventSink()(&event);
     }
 
     quint32 m_color;
@@ -236,4 +243,9 @@ QAccessibleInterface *Factory(const QString &className, QObject *object)
 void InstallAccessibleInterfaces()
 {
     QAccessible::installFactory(Factory);
+}
+
+AccessibleEventSink SetAccessibleEventSink(AccessibleEventSink sink)
+{
+    return std::exchange(EventSink(), sink ? sink : &QAccessible::updateAccessibility);
 }

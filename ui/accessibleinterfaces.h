@@ -1,5 +1,7 @@
 #pragma once
 
+class QAccessibleEvent;
+
 // What a screen reader learns about the window beyond what Qt's own interfaces tell it.
 //
 // Qt describes the entry boxes and the buttons well by itself: an entry box is named by the
@@ -26,3 +28,10 @@
 // Installs the factory for the classes above. Safe to call again (Qt ignores a factory that is
 // already installed); must be called again after a new QApplication, which starts without it.
 void InstallAccessibleInterfaces();
+
+// Where the shapes' DescriptionChanged events go: QAccessible::updateAccessibility, which hands
+// them to the platform's bridge (AT-SPI) while a reader listens. Qt's offscreen platform has no
+// bridge and drops every event, so a test installs its own sink to see them. Returns the sink
+// that was installed before; nullptr restores updateAccessibility.
+using AccessibleEventSink = void (*)(QAccessibleEvent *event);
+AccessibleEventSink SetAccessibleEventSink(AccessibleEventSink sink);

@@ -8,7 +8,8 @@ role, name and description, the objects it is labelled by, and the screen extent
 
 With --convert it also types a colour into the B box through AT-SPI's editable-text interface,
 presses the button through its action interface, and prints the sphere's description and the
-result label's name again, so the change of colour can be seen as a reader sees it.
+result labels' names again, and the name and description changes announced meanwhile, so the
+change of colour can be seen as a reader sees it.
 """
 
 import sys
@@ -72,7 +73,18 @@ def find(root, predicate):
 
 
 def convert(app):
-    """B 255, G 0, R 0, then the RGB-to-number button, all through AT-SPI."""
+    """B 255, G 0, R 0, then the RGB-to-number button, all through AT-SPI; prints the name and
+    description changes that the program announces meanwhile."""
+    from gi.repository import GLib
+
+    announced = []
+
+    def on_change(event):
+        if event.source is not None and event.source.getApplication().name == APP_NAME:
+            announced.append(f"{event.type}: {describe(event.source)}")
+
+    for kind in ("accessible-name", "accessible-description"):
+        pyatspi.Registry.registerEventListener(on_change, f"object:property-change:{kind}")
     by_name = lambda role, name: find(
         app, lambda a: a.getRole() == role and a.name == name)
     for caption, text in (("B", "255"), ("G", "0"), ("R", "0")):
@@ -87,7 +99,9 @@ def convert(app):
             break
     else:
         action.doAction(0)
-    time.sleep(0.5)
+    # Let the events arrive.
+    GLib.timeout_add(1000, lambda: pyatspi.Registry.stop() or False)
+    pyatspi.Registry.start()
     sphere = by_name(pyatspi.ROLE_IMAGE, "ＲＧＢ→数値の色")
     hex_label = find(app, lambda a: a.getRole() == pyatspi.ROLE_LABEL
                      and a.name.startswith("１６進 "))
@@ -97,6 +111,9 @@ def convert(app):
     print("  " + describe(sphere))
     for label in (hex_label, decimal_label):
         print("  " + (describe(label) if label is not None else "(result label not found)"))
+    print("announced meanwhile:")
+    for line in announced:
+        print("  " + line)
 
 
 def main():
