@@ -162,6 +162,7 @@ private slots:
     void translucentColours();
     void depthAndBlending_data();
     void depthAndBlending();
+    void equalDepthPasses();
     void zeroScaleDrawsNothing();
     void mirroredSphereShowsItsNearSide();
     void stretchedSphereReachesPastTheCamera();
@@ -169,6 +170,7 @@ private slots:
     void imageAtDevicePixelRatio();
     void missingMaterialDrawsRed();
     void sharedEdgesDrawOnce();
+    void vectorAndScalarPathsAgree();
 
     // When drawing happens
     void drawsOnlyWhenSomethingChanged();
@@ -462,6 +464,19 @@ void TestPreviewScene::depthAndBlending()
     QVERIFY2(sameColor(pixel, expected, 1), qPrintable(rgb(pixel)));
 }
 
+void TestPreviewScene::equalDepthPasses()
+{
+    // The same sphere twice: the second passes the depth test where it is exactly as near, so
+    // its alpha-00 blue is added to the yellow everywhere.
+    TwoSpheres scene(TAlphaColors::claYellow, 0x000000FFu, 0);
+    scene.front->setWidth(5);
+    scene.front->setHeight(5);
+    scene.front->setDepth(5);
+    const QImage image = scene.viewport.sceneImage();
+    QCOMPARE(countPixels(image, TAlphaColors::claYellow), 0);
+    QCOMPARE(rgb(pixelAt(image, {272.5, 72.5})), rgb(TAlphaColors::claWhite));
+}
+
 void TestPreviewScene::zeroScaleDrawsNothing()
 {
     Preview preview(50, 0);
@@ -599,6 +614,39 @@ void TestPreviewScene::sharedEdgesDrawOnce()
             QCOMPARE(rgb(image.pixel(x, y)), rgb(qRgb(127, 127, 255)));
 }
 
+void TestPreviewScene::vectorAndScalarPathsAgree()
+{
+    if (!SoftwareRasterizer::hasVectorPath())
+        QSKIP("this build has only the scalar path");
+    // The preview through a whole animation cycle, with a translucent Sphere2 so that blending
+    // and equal depths are covered too, drawn both ways at once; the kept buffers carry each
+    // frame into the next.
+    Preview preview;
+    preview.material2->setColor(0x800000FFu);
+    SoftwareRasterizer vector, scalar;
+    scalar.setVectorPathEnabled(false);
+    const QSize size = (PreviewSize * preview.viewport.devicePixelRatioF()).toSize();
+    const QMatrix4x4 viewProjection = DesignCamera::viewProjectionMatrix(PreviewSize);
+    for (double t = 0; t <= 20; t += 0.75) {
+        const double forward = t <= 10 ? t / 10 : (20 - t) / 10;
+        preview.sphere1->setWidth(100 * forward);
+        preview.sphere2->Scale()->setX(-20 + 40 * forward);
+        for (SoftwareRasterizer *r : {&vector, &scalar}) {
+            r->resize(size);
+            r->clear(TAlphaColors::claWhite);
+            for (const TShape3D *shape : preview.viewport.shapes())
+                r->drawMesh(shape->mesh(), viewProjection * shape->modelMatrix(),
+                            shape->drawColor(), shape->isMirrored());
+            // Sphere2 once more, exactly as near as itself.
+            const TSphere *again = preview.sphere2;
+            r->drawMesh(again->mesh(), viewProjection * again->modelMatrix(), 0x40FF0000u,
+                        again->isMirrored());
+            r->resolve();
+        }
+        QVERIFY2(vector.image() == scalar.image(), qPrintable(QString("at %1 s").arg(t)));
+    }
+}
+
 void TestPreviewScene::drawsOnlyWhenSomethingChanged()
 {
     Preview preview;
@@ -635,10 +683,22 @@ void TestPreviewScene::drawsOnlyWhenSomethingChanged()
     preview.sphere1->setWidth(10);
     QCOMPARE(preview.viewport.sceneImage(), first);
 
+    // A hidden shape draws nothing, so its changes need no drawing; hiding it does.
+    preview.sphere2->setVisible(false);
+    preview.viewport.sceneImage();
+    QCOMPARE(preview.viewport.renderCount(), 4);
+    preview.sphere2->setWidth(7);
+    preview.material2->setColor(TAlphaColors::claBlue);
+    preview.viewport.sceneImage();
+    QCOMPARE(preview.viewport.renderCount(), 4);
+    preview.sphere2->setVisible(true);
+    preview.viewport.sceneImage();
+    QCOMPARE(preview.viewport.renderCount(), 5);
+
     preview.viewport.resize(300, 100);
     QCOMPARE(preview.viewport.sceneImage().size(),
              QSize(300, 100) * preview.viewport.devicePixelRatioF());
-    QCOMPARE(preview.viewport.renderCount(), 4);
+    QCOMPARE(preview.viewport.renderCount(), 6);
 }
 
 void TestPreviewScene::paintReusesTheImage()

@@ -38,14 +38,18 @@ Mesh3D SphereMesh(int axes, int bands)
     auto ring = [&](std::size_t band, std::size_t s) {
         return index(1 + (band - 1) * segments + s % segments);
     };
-    for (std::size_t s = 0; s < segments; ++s) {
+    // Band by band, so that consecutive triangles lie side by side across the screen rather
+    // than above one another: the rasteriser then walks its buffers row by row.
+    for (std::size_t s = 0; s < segments; ++s)
         mesh.triangles.push_back({0, ring(1, s), ring(1, s + 1)});
-        for (std::size_t band = 1; band + 1 < rows; ++band) {
+    for (std::size_t band = 1; band + 1 < rows; ++band) {
+        for (std::size_t s = 0; s < segments; ++s) {
             mesh.triangles.push_back({ring(band, s), ring(band + 1, s), ring(band + 1, s + 1)});
             mesh.triangles.push_back({ring(band, s), ring(band + 1, s + 1), ring(band, s + 1)});
         }
-        mesh.triangles.push_back({ring(rows - 1, s), index(bottom), ring(rows - 1, s + 1)});
     }
+    for (std::size_t s = 0; s < segments; ++s)
+        mesh.triangles.push_back({ring(rows - 1, s), index(bottom), ring(rows - 1, s + 1)});
     return mesh;
 }
 

@@ -4,32 +4,40 @@
 
 #include <QImage>
 #include <QMatrix4x4>
-#include <QRect>
 #include <QSize>
 #include <QVector4D>
 
+#include <algorithm>
+#include <array>
+#include <limits>
 #include <vector>
 
 // A small z-buffered triangle rasteriser for flat-coloured meshes, four samples per pixel.
 //
-// Each sample keeps its own colour (8 bits a channel, as an ARGB number) and depth; drawing
-// tests and blends per sample, and resolve() averages the four into the finished pixel. Vertex
-// positions are snapped to 1/256 pixel and covered with exact integer edge functions under the
-// top-left rule, so neighbouring triangles neither overlap nor leave cracks, and the same input
-// always gives the same pixels.
+// A frame is clear(), then drawMesh() for each shape in drawing order, then resolve(). Each
+// sample keeps its own colour (8 bits a channel, as an ARGB number) and depth; drawing tests and
+// blends per sample, and the four samples of a pixel are averaged into the finished image.
+// Vertex positions are snapped to 1/256 pixel and covered with exact integer edge functions under
+// the top-left rule, so neighbouring triangles neither overlap nor leave cracks, and the same
+// input always gives the same pixels.
 //
-// The buffers and the image are kept from one drawing to the next and made again only when the
-// size changes. Between drawings only the part that the previous drawing covered is cleared, and
-// only the part that either drawing covered is resolved: the rest of the image is background in
-// both.
+// drawMesh() only transforms, clips and queues the triangles; resolve() rasterises them one
+// band of rows at a time into a small sample buffer that stays in the processor's cache, and
+// resolves each band into the image before going on. Samples take 32 bytes a pixel, so a
+// whole-image sample buffer would be megabytes streamed through memory every frame; the band
+// buffer is a few hundred kilobytes, used over and over.
+//
+// The band buffer and the image are kept from one frame to the next and made again only when
+// the size changes; only the runs of each row that this frame or the last one drew are
+// resolved, since the rest of the image is background in both.
 class SoftwareRasterizer
 {
 public:
-    // Pixel size of the image and its buffers; a no-op when unchanged.
+    // Pixel size of the image; a no-op when unchanged.
     void resize(QSize pixelSize);
     QSize size() const { return m_size; }
 
-    // Every sample takes `argb` and the farthest depth.
+    // Starts a frame: every sample takes `argb` and the farthest depth.
     void clear(quint32 argb);
 
     // Draws `mesh` transformed by `modelViewProjection` (to clip space) in the flat colour
@@ -41,35 +49,91 @@ public:
     void drawMesh(const Mesh3D &mesh, const QMatrix4x4 &modelViewProjection, quint32 argb,
                   bool mirrored);
 
-    // Averages each pixel's samples into image(), opaque.
+    // Finishes the frame into image(): each pixel the average of its samples, opaque.
     void resolve();
-    // The resolved drawing, Format_RGB32, of size(). Written in place by resolve(): a copy that
+    // The finished frame, Format_RGB32, of size(). Written in place by resolve(): a copy that
     // is still held then costs a detach.
     const QImage &image() const { return m_image; }
     void setDevicePixelRatio(qreal ratio) { m_image.setDevicePixelRatio(ratio); }
 
+    // Whether the inner loops run the four samples of a pixel side by side with the processor's
+    // vector instructions (where the build has them) or one by one. Both give the same pixels;
+    // the choice exists so that tests and benchmarks can compare them.
+    static bool hasVectorPath();
+    void setVectorPathEnabled(bool on) { m_vectorPath = on && hasVectorPath(); }
+
+    // Rows in a band of the sample buffer.
+    static constexpr int BandRows = 16;
+
 private:
+    static constexpr float FarthestDepth = 1.0f; // the far plane
+
     struct ScreenVertex
     {
         qint64 x, y; // 1/256 pixel
         double z;    // depth, 0 (near) to 1 (far)
     };
-    void drawTriangle(const ScreenVertex &a, const ScreenVertex &b, const ScreenVertex &c,
-                      quint32 argb);
+    // A queued triangle, its corners in the order that gives a positive area.
+    struct Triangle
+    {
+        ScreenVertex a, b, c;
+        quint32 argb;
+        int firstRow, lastRow; // within the image
+    };
+    void queueTriangle(const ScreenVertex &a, const ScreenVertex &b, const ScreenVertex &c,
+                       quint32 argb);
+    // Rasterises rows `fromRow` to `toRow` of a triangle into the band that starts at
+    // `bandTop`.
+    void drawTriangle(const Triangle &t, int bandTop, int fromRow, int toRow);
 
-    void fill(const QRect &area, quint32 argb);
+    // One row's run of pixels of a triangle: the edge functions and depths at the four samples
+    // of its first pixel, and their steps to the next pixel.
+    struct Span
+    {
+        std::array<std::array<qint64, 4>, 3> e;
+        std::array<qint64, 3> step;
+        std::array<float, 4> z;
+        float zStep;
+        quint32 argb;
+    };
+    static void drawSpanScalar(const Span &span, int count, quint32 *color, float *depth);
+    static void drawSpanVector(const Span &span, int count, quint32 *color, float *depth);
+    static void resolveSpanScalar(const quint32 *samples, int count, quint32 *pixels);
+    static void resolveSpanVector(const quint32 *samples, int count, quint32 *pixels);
+
+    // The columns of one row that a frame drew into.
+    struct Run
+    {
+        int first = std::numeric_limits<int>::max();
+        int last = -1;
+        bool isEmpty() const { return first > last; }
+        void add(int from, int to)
+        {
+            first = std::min(first, from);
+            last = std::max(last, to);
+        }
+        void add(Run other) { add(other.first, other.last); }
+    };
+    // Puts background and farthest depth back into a run of the band buffer's row.
+    void clearBandRow(int bandRow, Run columns);
 
     QSize m_size;
-    std::vector<quint32> m_color; // 4 samples a pixel, row by row
-    std::vector<float> m_depth;
     QImage m_image;
-    // What the samples hold outside m_drawn: the clear colour, valid once a clear has covered
-    // every sample since the last resize.
+    bool m_imageValid = false; // the image holds the previous frame
     quint32 m_background = 0;
-    bool m_backgroundValid = false;
-    QRect m_drawn;         // pixels touched since the last clear
-    QRect m_previousDrawn; // pixels touched before the last clear
-    bool m_imageValid = false;
+    bool m_vectorPath = hasVectorPath();
+
+    std::vector<Triangle> m_triangles; // this frame's, in drawing order
+    std::vector<Run> m_drawn;          // per image row, this frame
+    std::vector<Run> m_previousDrawn;  // per image row, the previous frame
+
+    // BandRows rows of samples, 4 a pixel; outside m_bandUsed they hold the background and the
+    // farthest depth.
+    std::vector<quint32> m_bandColor;
+    std::vector<float> m_bandDepth;
+    std::array<Run, BandRows> m_bandUsed;
+    bool m_bandClean = false; // holds the current background everywhere but m_bandUsed
+
     // Scratch space of drawMesh, kept to save an allocation per mesh.
     std::vector<QVector4D> m_clip;
     std::vector<unsigned> m_codes;

@@ -68,7 +68,8 @@ void TShape3D::setVisible(bool visible)
     if (visible == m_visible)
         return;
     m_visible = visible;
-    changed();
+    emit Changed();
+    invalidateViewport();
 }
 
 void TShape3D::Loaded()
@@ -139,6 +140,14 @@ void TShape3D::invalidateMesh()
 void TShape3D::changed()
 {
     emit Changed();
+    // A hidden shape changes nothing on the screen (an animated hidden shape would otherwise
+    // cost a drawing every clock event); only showing or hiding it does.
+    if (m_visible)
+        invalidateViewport();
+}
+
+void TShape3D::invalidateViewport()
+{
     if (auto *viewport = qobject_cast<TViewport3D *>(parent()))
         viewport->invalidateScene();
 }

@@ -92,10 +92,12 @@ protected:
     virtual Mesh3D buildMesh() const = 0;
     // The mesh must be built again (subdivisions changed); also marks the shape changed.
     void invalidateMesh();
-    // Marks the viewport that holds this shape for drawing again.
+    // Announces a change and, when it shows, marks the viewport that holds this shape for
+    // drawing again.
     void changed();
 
 private:
+    void invalidateViewport();
     void composeOrientation();
     void resolveMaterial();
     void setMaterial(TColorMaterialSource *material);

@@ -49,12 +49,18 @@ const QImage &TViewport3D::sceneImage()
     return m_rasterizer.image();
 }
 
-void TViewport3D::paintEvent(QPaintEvent *)
+void TViewport3D::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     try {
         const QImage &image = sceneImage();
-        painter.drawImage(QPointF(0, 0), image);
+        // Only the exposed part: the exit button's fading repaints a small piece of the
+        // preview on every clock event.
+        const QRect exposed = event->rect() & rect();
+        const qreal dpr = image.devicePixelRatio();
+        painter.drawImage(exposed, image,
+                          QRectF(exposed.x() * dpr, exposed.y() * dpr, exposed.width() * dpr,
+                                 exposed.height() * dpr));
     } catch (const std::bad_alloc &) {
         // No memory for the buffers: show the background rather than let the exception out of
         // the paint event.
