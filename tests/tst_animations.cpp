@@ -356,6 +356,17 @@ void TestAnimations::failingSetterDoesNotStopTheClock()
     QCOMPARE(failing.Opacity(), 0.5);
     advance(0.25, 0.25);
     QCOMPARE(working.Opacity(), 1.0);
+
+    // A setter that fails at the very start: the loader is not disturbed, the animation runs.
+    Probe failingAtStart;
+    failingAtStart.throwAbove = -1;
+    auto *a = new TFloatAnimation(&failingAtStart);
+    a->setPropertyName("Opacity");
+    a->setStopValue(1);
+    a->setEnabled(true);
+    a->Loaded();
+    QVERIFY(a->Running());
+    QVERIFY(failingAtStart.writes.isEmpty());
 }
 
 void TestAnimations::deletedAnimationLeavesTheClock()

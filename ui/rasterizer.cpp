@@ -13,6 +13,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <new>
 
 namespace {
 
@@ -140,6 +141,13 @@ void SoftwareRasterizer::resize(QSize pixelSize)
     m_bandDepth = std::vector<float>(bandSamples);
     m_bandClean = false;
     m_image = QImage(pixelSize, QImage::Format_RGB32);
+    if (m_image.isNull() && !pixelSize.isEmpty()) {
+        // QImage reports a failed allocation by being null; drawing into it would crash.
+        m_size = QSize();
+        m_bandColor.clear();
+        m_bandDepth.clear();
+        throw std::bad_alloc();
+    }
     m_imageValid = false;
     m_size = pixelSize;
     m_drawn.assign(std::size_t(pixelSize.height()), Run());

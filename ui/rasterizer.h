@@ -33,7 +33,8 @@
 class SoftwareRasterizer
 {
 public:
-    // Pixel size of the image; a no-op when unchanged.
+    // Pixel size of the image; a no-op when unchanged. Throws std::bad_alloc when the memory
+    // for it cannot be had, leaving an empty rasteriser.
     void resize(QSize pixelSize);
     QSize size() const { return m_size; }
 

@@ -67,9 +67,15 @@ void TFloatAnimation::Start()
     m_backward = false;
     m_delayLeft = m_delay;
     m_running = true;
-    if (m_delayLeft <= 0)
-        writeValue();
     TAnimationClock::instance()->add(this);
+    if (m_delayLeft <= 0) {
+        // Start() is reached from the form loader and from setEnabled(); a failing setter must
+        // not break either. Like a failed step, the write is lost and the next one tries again.
+        try {
+            writeValue();
+        } catch (...) {
+        }
+    }
 }
 
 void TFloatAnimation::Stop()
