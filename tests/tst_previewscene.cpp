@@ -4,6 +4,7 @@
 
 #include "designcamera.h"
 #include "mesh3d.h"
+#include "propertypath.h"
 #include "rasterizer.h"
 #include "tcolormaterialsource.h"
 #include "tdisk.h"
@@ -169,6 +170,8 @@ private slots:
     void divider();
     void imageAtDevicePixelRatio();
     void missingMaterialDrawsRed();
+    void nonFiniteValuesDrawNoGarbage_data();
+    void nonFiniteValuesDrawNoGarbage();
     void sharedEdgesDrawOnce();
     void vectorAndScalarPathsAgree();
 
@@ -590,6 +593,36 @@ void TestPreviewScene::missingMaterialDrawsRed()
              rgb(TAlphaColors::claYellow));
     delete preview.material1;
     QCOMPARE(rgb(pixelAt(preview.viewport.sceneImage(), {272.5, 67.5})), rgb(TAlphaColors::claRed));
+}
+
+void TestPreviewScene::nonFiniteValuesDrawNoGarbage_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<double>("value");
+    const double inf = std::numeric_limits<double>::infinity();
+    QTest::newRow("Width NaN") << "Width" << std::nan("");
+    QTest::newRow("Width inf") << "Width" << inf;
+    QTest::newRow("Width -inf") << "Width" << -inf;
+    QTest::newRow("Width 1e300") << "Width" << 1e300;
+    QTest::newRow("Scale.X inf") << "Scale.X" << inf;
+    QTest::newRow("Position.Z NaN") << "Position.Z" << std::nan("");
+    QTest::newRow("Position.Z -1e30") << "Position.Z" << -1e30;
+    QTest::newRow("RotationAngle.Y inf") << "RotationAngle.Y" << inf;
+}
+
+void TestPreviewScene::nonFiniteValuesDrawNoGarbage()
+{
+    // Values no form stores, but a property can be given: the drawing must neither crash nor
+    // overflow (the sanitizer build checks), and the other sphere is drawn as before.
+    QFETCH(QString, path);
+    QFETCH(double, value);
+    Preview preview;
+    const QPointF sphere2 =
+        DesignCamera::project(preview.sphere2->Position()->toVector3D(), PreviewSize);
+    QVERIFY(ResolvePropertyPath(preview.sphere1, path).write(value));
+    const QImage image = preview.viewport.sceneImage();
+    QCOMPARE(image.size(), (PreviewSize * preview.viewport.devicePixelRatioF()).toSize());
+    QCOMPARE(rgb(pixelAt(image, sphere2)), rgb(TAlphaColors::claRosybrown));
 }
 
 void TestPreviewScene::sharedEdgesDrawOnce()

@@ -57,7 +57,7 @@ unsigned outcode(const QVector4D &v)
 {
     unsigned code = 0;
     for (int plane = 0; plane < PlaneCount; ++plane)
-        if (planeDistance(v, plane) < 0)
+        if (!(planeDistance(v, plane) >= 0)) // NaN counts as outside
             code |= 1u << plane;
     return code;
 }
@@ -183,15 +183,24 @@ void SoftwareRasterizer::drawMesh(const Mesh3D &mesh, const QMatrix4x4 &modelVie
         codes[i] = outcode(clip[i]);
     }
 
-    auto toScreen = [&](const QVector4D &v) {
+    // After clipping, x and y lie within the guard band; anything else (NaN or infinity from a
+    // transform with a NaN or infinite size in it) is dropped before it can reach the integer
+    // arithmetic.
+    const double limit = (GuardBand + 1) * std::max(width, height) * SubPixel;
+    auto toScreen = [&](const QVector4D &v, ScreenVertex &out) {
         const double w = v.w();
-        const double x = (v.x() / w + 1) * 0.5 * width;
-        const double y = (1 - v.y() / w) * 0.5 * height;
-        return ScreenVertex{std::llround(x * SubPixel), std::llround(y * SubPixel),
-                            (v.z() / w) * 0.5 + 0.5};
+        const double x = (v.x() / w + 1) * 0.5 * width * SubPixel;
+        const double y = (1 - v.y() / w) * 0.5 * height * SubPixel;
+        const double z = (v.z() / w) * 0.5 + 0.5;
+        if (!(std::abs(x) <= limit && std::abs(y) <= limit && std::isfinite(z)))
+            return false;
+        out = ScreenVertex{std::llround(x), std::llround(y), z};
+        return true;
     };
     auto submit = [&](const QVector4D &a, const QVector4D &b, const QVector4D &c) {
-        const ScreenVertex sa = toScreen(a), sb = toScreen(b), sc = toScreen(c);
+        ScreenVertex sa, sb, sc;
+        if (!toScreen(a, sa) || !toScreen(b, sb) || !toScreen(c, sc))
+            return;
         const qint64 area = (sb.x - sa.x) * (sc.y - sa.y) - (sc.x - sa.x) * (sb.y - sa.y);
         if (area == 0)
             return;

@@ -7,9 +7,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include <cmath>
-#include <new>
-
 TViewport3D::TViewport3D(QWidget *parent) : QWidget(parent)
 {
     setFocusPolicy(Qt::NoFocus);
@@ -61,9 +58,9 @@ void TViewport3D::paintEvent(QPaintEvent *event)
         painter.drawImage(exposed, image,
                           QRectF(exposed.x() * dpr, exposed.y() * dpr, exposed.width() * dpr,
                                  exposed.height() * dpr));
-    } catch (const std::bad_alloc &) {
-        // No memory for the buffers: show the background rather than let the exception out of
-        // the paint event.
+    } catch (...) {
+        // No memory for the buffers, say: show the background rather than let the exception
+        // out of the paint event.
         painter.fillRect(rect(), QColor::fromRgba(m_color));
     }
 }
