@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Endurance run of the real program under its own Xvfb server (endurance.py says what it
+# checks): resident memory over SECONDS of animation, then a 30 s SIGSTOP/SIGCONT, then a
+# conversion by keyboard and mouse.
+#
+#   bash bench/endurance/run.sh [BUILD_DIR [SECONDS [INTERVAL]]]    defaults: build, 600, 10
+#
+# Not a test: ten minutes is far beyond what the test command may take.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+build=$(cd "${1:-$root/build}" && pwd)
+seconds=${2:-600}
+interval=${3:-10}
+
+tintalo=$build/app/tintalo
+[[ -x $tintalo ]] || { echo "$tintalo is not built" >&2; exit 1; }
+for tool in Xvfb xdotool; do
+    command -v "$tool" >/dev/null || { echo "missing: $tool (apt-get install xvfb xdotool)" >&2; exit 1; }
+done
+/usr/bin/python3 -c 'import Xlib' 2>/dev/null ||
+    { echo "missing: python3-xlib (apt-get install python3-xlib)" >&2; exit 1; }
+
+workdir=$(mktemp -d)
+exec 3>"$workdir/display"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$workdir/xvfb.log" 2>&1 &
+xvfb_pid=$!
+exec 3>&-
+trap 'kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; rm -rf "$workdir"' EXIT
+for _ in $(seq 100); do
+    [[ -s $workdir/display ]] && break
+    sleep 0.05
+done
+[[ -s $workdir/display ]] || { echo "Xvfb did not start:" >&2; cat "$workdir/xvfb.log" >&2; exit 1; }
+
+export DISPLAY=":$(head -n1 "$workdir/display")"
+export XDG_RUNTIME_DIR=$workdir
+unset QT_QPA_PLATFORM
+/usr/bin/python3 "$here/endurance.py" "$tintalo" --seconds "$seconds" --interval "$interval"
