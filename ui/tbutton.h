@@ -27,6 +27,9 @@ public:
     // whether it did. Shared with the corner button.
     static bool ClickOnEnter(QAbstractButton *button, QKeyEvent *event);
 
+    // Called by the form once its definition is read: the font from the final values.
+    Q_INVOKABLE void Loaded() { m_text.Loaded(); }
+
 signals:
     void TextSettingsChanged();
 

@@ -72,6 +72,9 @@ public:
     void setFontColor(quint32 color);
     void setStyledSettings(int settings);
 
+    // Called by the form once its definition is read: the font from the final values.
+    Q_INVOKABLE void Loaded() { m_text.Loaded(); }
+
 signals:
     void OpacityChanged();
     void TransformChanged();

@@ -24,6 +24,9 @@ public:
     bool Password() const { return echoMode() == QLineEdit::Password; }
     void setPassword(bool password);
 
+    // Called by the form once its definition is read: the font from the final values.
+    Q_INVOKABLE void Loaded() { m_text.Loaded(); }
+
 signals:
     void TextSettingsChanged();
 

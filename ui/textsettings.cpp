@@ -1,5 +1,7 @@
 #include "textsettings.h"
 
+#include "tform.h"
+
 #include <QApplication>
 #include <QWidget>
 
@@ -48,8 +50,19 @@ QFont TTextSettings::LookFont()
     return MakeFont(QString(), TFont::DefaultSize, 0);
 }
 
+void TTextSettings::Loaded()
+{
+    if (m_pending)
+        Apply();
+}
+
 void TTextSettings::Apply()
 {
+    if (TForm::IsLoading(m_control)) {
+        m_pending = true;
+        return;
+    }
+    m_pending = false;
     QFont font;
     quint32 color = 0;
     if (m_kind == Kind::EntryBox) {

@@ -34,8 +34,11 @@ public:
     bool setFontColor(quint32 color);
     bool setStyledSettings(int settings);
 
-    // Gives the control the font and colour that result; called on every change.
+    // Gives the control the font and colour that result; called on every change. While the
+    // control's form is loading it only notes that they are due, and Loaded() gives them, so a
+    // control gets one font from all of its stored values.
     void Apply();
+    void Loaded();
 
     static QFont LookFont();
     static constexpr quint32 LookFontColor = TAlphaColors::claBlack;
@@ -48,4 +51,5 @@ private:
     quint32 m_fontColor = TAlphaColors::claBlack;
     bool m_fontColorSet = false;
     int m_styledSettings = TStyledSetting::Default;
+    bool m_pending = false;
 };

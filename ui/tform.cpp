@@ -52,8 +52,17 @@ TForm::TForm(QWidget *parent) : QWidget(parent)
     InstallAccessibleInterfaces();
 }
 
+bool TForm::IsLoading(const QObject *component)
+{
+    for (const QObject *object = component; object; object = object->parent())
+        if (auto *form = qobject_cast<const TForm *>(object))
+            return form->IsLoading();
+    return false;
+}
+
 void TForm::FinishLoading()
 {
+    m_loading = false;
     // findChildren lists the tree depth first, each parent before its children: creation order.
     const QList<QObject *> components = findChildren<QObject *>();
     for (QObject *component : components) {

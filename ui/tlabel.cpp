@@ -1,6 +1,7 @@
 #include "tlabel.h"
 
 #include "propertypath.h"
+#include "tform.h"
 
 #include <QEvent>
 
@@ -32,6 +33,12 @@ void TLabel::setStyledSettings(int settings)
         emit TextSettingsChanged();
 }
 
+void TLabel::Loaded()
+{
+    m_text.Loaded();
+    PlaceAroundBox();
+}
+
 bool TLabel::event(QEvent *event)
 {
     if (ApplyStoredPropertyPath(this, event))
@@ -48,7 +55,9 @@ void TLabel::changeEvent(QEvent *event)
 
 void TLabel::PlaceAroundBox()
 {
-    if (m_box.isNull())
+    // While the form loads, the font is not yet the one the label will have: measuring it would
+    // look up a font that is never shown.
+    if (m_box.isNull() || TForm::IsLoading(this))
         return;
     const int lineHeight = fontMetrics().height();
     const int grow = qMax(0, lineHeight - m_box.height() + 1) / 2;

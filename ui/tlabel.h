@@ -34,6 +34,10 @@ public:
     void setFontColor(quint32 color);
     void setStyledSettings(int settings);
 
+    // Called by the form once its definition is read: the font, then the placement around the
+    // box, both from the final values.
+    Q_INVOKABLE void Loaded();
+
 signals:
     void TextSettingsChanged();
 
