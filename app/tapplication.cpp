@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QImageReader>
 #include <QLocale>
 #include <QMessageBox>
 
@@ -49,9 +50,17 @@ int TApplication::Execute(const std::function<void()> &startup) noexcept
 void TApplication::Initialize()
 {
     InitIconResources();
+    // Sizes for title bars, task bars and window switchers. The 256 px picture reaches the
+    // desktop through the installed theme icon; decoding it here would cost more than the rest of
+    // the window icon together, at every start.
     QIcon icon;
-    for (int size : {16, 24, 32, 48, 256})
-        icon.addFile(QStringLiteral(":/icons/tintalo-%1.png").arg(size), QSize(size, size));
+    for (int size : {16, 24, 32, 48}) {
+        // Named as PNG, and no guessing: a reader left to detect the format loads every image
+        // format plugin (JPEG, GIF, ICO...) to ask it first, before the built-in PNG decoder.
+        QImageReader reader(QStringLiteral(":/icons/tintalo-%1.png").arg(size), "png");
+        reader.setAutoDetectImageFormat(false);
+        icon.addPixmap(QPixmap::fromImage(reader.read()));
+    }
     QApplication::setWindowIcon(icon);
     QCoreApplication::setApplicationVersion(QStringLiteral(TINTALO_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.tintalo"));

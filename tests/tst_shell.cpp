@@ -287,8 +287,9 @@ void TestShell::resources()
     TApplication application;
     application.Initialize();
     QCOMPARE(QCoreApplication::applicationVersion(), QStringLiteral("1.0.0.0"));
+    // The window icon carries 16 to 48 px; 256 px comes from the installed theme icon.
     const QList<QSize> sizes = QApplication::windowIcon().availableSizes();
-    for (int size : {16, 24, 32, 48, 256})
+    for (int size : {16, 24, 32, 48})
         QVERIFY2(sizes.contains(QSize(size, size)), qPrintable(QString::number(size)));
 }
 
