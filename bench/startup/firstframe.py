@@ -9,9 +9,18 @@ How a run is timed, from outside the program:
   mapped  the MapNotify of its top-level window (root's SubstructureNotify), i.e. show();
   painted the first moment after mapping that fewer than half of the window's pixels are still
           the black of the root behind it. Qt creates its windows without a background, so until
-          the program draws, the window shows the black root. The window's contents are read
-          (GetImage) after every Damage event on it and every 20 ms besides, so a paint that Damage
-          does not report (e.g. into a child window) is still seen.
+          the program draws, the window shows the black root.
+
+How "painted" is seen. Reading the window back (GetImage, 1.4 MB through python-xlib) takes some
+7 ms, as long as a good part of what is measured; reading it on every event would make the time
+of a paint depend on whether a read was under way when it came, which is more often so for the
+program that takes longer. So the reads are kept off the clock: every Damage event reports its
+rectangle, the damaged area of the window is added up, and the moment the damage first covers at
+least half of the mapped window is the candidate; only then is the window read, once, to confirm
+that fewer than half of its pixels are still black (a program that painted black would not count,
+and the next damage gives the next candidate). A paint that Damage does not report (e.g. into a
+child window) is caught by reading the window when nothing has come for 200 ms; such a time is
+late by up to that much.
 """
 
 import os
@@ -26,7 +35,7 @@ from Xlib import X, display
 from Xlib.ext import damage
 
 TIMEOUT_S = 20.0
-FALLBACK_POLL_S = 0.02
+FALLBACK_POLL_S = 0.2
 
 
 def is_painted(disp, window):
@@ -42,6 +51,25 @@ def is_painted(disp, window):
     return black * 2 < pixel_count
 
 
+class Coverage:
+    """The damaged pixels of one window, row by row."""
+
+    def __init__(self):
+        self.rows = {}
+
+    def add(self, x, y, width, height):
+        for row in range(max(0, y), y + height):
+            line = self.rows.setdefault(row, bytearray())
+            end = x + width
+            if len(line) < end:
+                line.extend(bytes(end - len(line)))
+            line[max(0, x):end] = b"\1" * (end - max(0, x))
+
+    def covers_half(self, width, height):
+        covered = sum(line.count(1, 0, width) for row, line in self.rows.items() if row < height)
+        return covered * 2 >= width * height
+
+
 def time_one(disp, root, argv, env):
     """Returns (ms to mapped, ms to painted) for one launch of argv."""
     disp.sync()
@@ -50,11 +78,13 @@ def time_one(disp, root, argv, env):
 
     t0 = time.monotonic()
     process = subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    damages = {}
+    damages = {}  # damage id -> window id
+    coverage = {}  # window id -> Coverage
     mapped_window = None
+    mapped_size = None
     t_mapped = None
     t_painted = None
-    last_check = 0.0
+    last_event = t0
     try:
         while t_painted is None:
             now = time.monotonic()
@@ -64,28 +94,36 @@ def time_one(disp, root, argv, env):
                 raise RuntimeError(f"{argv[0]}: exited with {process.returncode} before painting")
             if not disp.pending_events():
                 readable, _, _ = select.select([disp.fileno()], [], [], 0.005)
-                if not readable and mapped_window is not None and now - last_check > FALLBACK_POLL_S:
-                    last_check = now
-                    if is_painted(disp, mapped_window):
-                        t_painted = time.monotonic()
                 if not readable:
+                    if mapped_window is not None and now - last_event > FALLBACK_POLL_S:
+                        last_event = now
+                        if is_painted(disp, mapped_window):
+                            t_painted = time.monotonic()
                     continue
             event = disp.next_event()
+            received = time.monotonic()
+            last_event = received
+            candidate = False
             if event.type == X.CreateNotify and event.parent == root:
                 # Watch every new top-level window from its creation, so that no paint between
                 # mapping and our noticing it can be missed.
-                damages[event.window.id] = event.window.damage_create(
-                    damage.DamageReportNonEmpty)
+                damage_id = event.window.damage_create(damage.DamageReportRawRectangles)
+                damages[damage_id] = event.window.id
+                coverage[event.window.id] = Coverage()
             elif event.type == X.MapNotify and event.event == root and mapped_window is None:
-                t_mapped = time.monotonic()
+                t_mapped = received
                 mapped_window = event.window
+                geometry = mapped_window.get_geometry()
+                mapped_size = (geometry.width, geometry.height)
+                candidate = True  # it may have been painted before it was mapped
+            elif event.type == disp.extension_event.DamageNotify and event.damage in damages:
+                window_coverage = coverage[damages[event.damage]]
+                area = event.area
+                window_coverage.add(area.x, area.y, area.width, area.height)
+                candidate = mapped_window is not None and damages[event.damage] == mapped_window.id
+            if candidate and coverage.get(mapped_window.id, Coverage()).covers_half(*mapped_size):
                 if is_painted(disp, mapped_window):
-                    t_painted = time.monotonic()
-            elif event.type == disp.extension_event.DamageNotify:
-                if event.damage in damages.values():
-                    disp.damage_subtract(event.damage)  # re-arms the NonEmpty report
-                if mapped_window is not None and is_painted(disp, mapped_window):
-                    t_painted = time.monotonic()
+                    t_painted = received
     finally:
         process.send_signal(signal.SIGTERM)
         try:
@@ -93,7 +131,7 @@ def time_one(disp, root, argv, env):
         except subprocess.TimeoutExpired:
             process.kill()
             process.wait()
-        for d in damages.values():
+        for d in damages:
             disp.damage_destroy(d)
         disp.sync()
     return (t_mapped - t0) * 1000.0, (t_painted - t0) * 1000.0

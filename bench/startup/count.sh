@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# Start-up instruction counts: tintalo and the minimal Qt window (the same sources as run.sh times,
+# built as bench_firstpaint_tintalo and bench_firstpaint_minimal with a hook that ends the program
+# once its first window has been painted), each run once under callgrind on its own Xvfb. Prints
+# the instructions up to the first frame, their ratio, and where tintalo's go.
+#
+#   bash bench/startup/count.sh [BUILD_DIR]      default: build
+#
+# Unlike run.sh's times, the counts hardly move with the machine's load, so they show the effect
+# of a change on a busy machine; what the user waits for is still run.sh's figure.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+build=$(cd "${1:-$root/build}" && pwd)
+
+missing=()
+command -v valgrind >/dev/null || missing+=(valgrind)
+command -v xvfb-run >/dev/null || missing+=(xvfb xauth)
+if [[ ${#missing[@]} -gt 0 ]]; then
+    sudo=()
+    [[ $(id -u) -eq 0 ]] || sudo=(sudo)
+    echo "Installing what the start-up count needs: ${missing[*]}"
+    { "${sudo[@]}" apt-get update -qq &&
+        DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq \
+            --no-install-recommends "${missing[@]}"; } >/dev/null
+fi
+
+for name in tintalo minimal; do
+    if [[ ! -x $build/bench/bench_firstpaint_$name ]]; then
+        echo "$build/bench/bench_firstpaint_$name is missing: build it first" \
+            "(cmake --build $build --target bench_firstpaint_$name)" >&2
+        exit 1
+    fi
+done
+
+workdir=$(mktemp -d)
+trap 'rm -rf "$workdir"' EXIT
+declare -A total
+for name in tintalo minimal; do
+    # The first run fills the page cache and fontconfig's caches, as run.sh's unmeasured launch.
+    for out in /dev/null "$workdir/$name.out"; do
+        QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
+            valgrind --tool=callgrind --callgrind-out-file="$out" \
+            "$build/bench/bench_firstpaint_$name" >"$workdir/$name.log" 2>&1 || {
+            cat "$workdir/$name.log" >&2
+            exit 1
+        }
+    done
+    total[$name]=$(sed -n 's/^summary: //p' "$workdir/$name.out")
+done
+
+echo "instructions from launch to the first painted frame (callgrind, one run each)"
+awk -v t="${total[tintalo]}" -v m="${total[minimal]}" 'BEGIN {
+    printf "  %-44s %14.1f M\n", "tintalo", t / 1e6
+    printf "  %-44s %14.1f M\n", "minimal", m / 1e6
+    printf "ratio tintalo/minimal: %.2f\n", t / m
+}'
+
+# Inclusive counts of the steps of tintalo's start, in the order they run.
+echo
+echo "tintalo, inclusive, by step:"
+callgrind_annotate --inclusive=yes --threshold=100 "$workdir/tintalo.out" 2>/dev/null |
+    awk '
+    function show(label, pattern) {
+        for (i = 1; i <= n; ++i)
+            if (lines[i] ~ pattern) {
+                split(lines[i], f, " ")
+                gsub(",", "", f[1])
+                printf "  %-44s %14.1f M\n", label, f[1] / 1e6
+                return
+            }
+    }
+    { lines[++n] = $0 }
+    END {
+        show("QApplication constructor", "QApplication::QApplication\\(int&")
+        show("TApplication::Initialize (window icon...)", "TApplication::Initialize\\(\\) \\[")
+        show("setupUi (the definition)", "Ui_TForm1::setupUi\\(TForm\\*\\) \\[")
+        show("  font database (also in minimal)", "QFontDatabasePrivate::ensureFontDatabase\\(\\) \\[")
+        show("TForm::FinishLoading (Loaded())", "TForm::FinishLoading\\(\\) \\[")
+        show("first paint (paintAndFlush)", "QWidgetRepaintManager::paintAndFlush\\(\\) \\[")
+        show("  labels", "QLabel::paintEvent\\(QPaintEvent\\*\\) \\[")
+        show("  buttons", "QPushButton::paintEvent\\(QPaintEvent\\*\\) \\[")
+        show("  exit button", "TCornerButton::paintEvent\\(QPaintEvent\\*\\) \\[")
+        show("  3D viewports", "TViewport3D::paintEvent\\(QPaintEvent\\*\\) \\[")
+    }'
