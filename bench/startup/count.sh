@@ -16,6 +16,7 @@ build=$(cd "${1:-$root/build}" && pwd)
 missing=()
 command -v valgrind >/dev/null || missing+=(valgrind)
 command -v xvfb-run >/dev/null || missing+=(xvfb xauth)
+command -v dbus-run-session >/dev/null || missing+=(dbus-daemon)
 if [[ ${#missing[@]} -gt 0 ]]; then
     sudo=()
     [[ $(id -u) -eq 0 ]] || sudo=(sudo)
@@ -39,7 +40,8 @@ declare -A total
 for name in tintalo minimal; do
     # The first run fills the page cache and fontconfig's caches, as run.sh's unmeasured launch.
     for out in /dev/null "$workdir/$name.out"; do
-        QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
+        # A session bus as on a desktop, as run.sh has.
+        QT_QPA_PLATFORM=xcb dbus-run-session -- xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
             valgrind --tool=callgrind --callgrind-out-file="$out" \
             "$build/bench/bench_firstpaint_$name" >"$workdir/$name.log" 2>&1 || {
             cat "$workdir/$name.log" >&2

@@ -4,6 +4,11 @@
 # their own Xvfb server, timed from outside by firstframe.py (its header says how), alternating,
 # RUNS times each; it prints medians and the ratio (target: tintalo at most 1.3x the minimal).
 #
+# Both run inside a private D-Bus session, as programs on a desktop do. Without a session bus,
+# Qt's accessibility bridge makes libdbus autolaunch one through X11: every launch then forks
+# dbus-launch and waits some 7 ms for it, a cost no desktop session has, which would be added to
+# both figures alike and flatten their ratio.
+#
 #   bash bench/startup/run.sh [BUILD_DIR [RUNS]]      defaults: build, 15
 #
 # A benchmark, not a test: it needs a quiet machine, and its figures vary with the load.
@@ -16,6 +21,7 @@ runs=${2:-15}
 # Xvfb for the server, python3-xlib for the watcher.
 missing=()
 command -v Xvfb >/dev/null || missing+=(xvfb)
+command -v dbus-run-session >/dev/null || missing+=(dbus-daemon)
 /usr/bin/python3 -c 'import Xlib.ext.damage' 2>/dev/null || missing+=(python3-xlib)
 if [[ ${#missing[@]} -gt 0 ]]; then
     sudo=()
@@ -64,4 +70,6 @@ done
 
 export DISPLAY=":$(head -n1 "$workdir/display")"
 export XDG_RUNTIME_DIR=$workdir
-/usr/bin/python3 "$here/firstframe.py" "$runs" "${programs[@]}"
+# Where the daemon may not raise its file limit (a container, say) it says so on stderr; harmless.
+dbus-run-session -- /usr/bin/python3 "$here/firstframe.py" "$runs" "${programs[@]}" \
+    2> >(grep -v 'Failed to set fd limit' >&2)
