@@ -1,0 +1,190 @@
+// Loading a form: while setupUi gives the text controls their stored values one by one, they wait
+// for Loaded() before they build a font and measure it. These tests check that the wait changes
+// nothing of the result (a control loaded into a form ends as one given the same values outside
+// a form, where each value applies at once), that a control gets one font while the form loads
+// instead of one per setter, and that once loaded every change applies at once again.
+
+#include "tbutton.h"
+#include "tcornerbutton.h"
+#include "tedit.h"
+#include "tform.h"
+#include "tform1.h"
+#include "tlabel.h"
+
+#include <QHash>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+constexpr int Bold = TFont::fsBold;
+constexpr int Family = TStyledSetting::ssFamily, FontColor = TStyledSetting::ssFontColor,
+              Style = TStyledSetting::ssStyle;
+constexpr quint32 Blue = 0xFF0000FF;
+
+// The stored values of one text control, set in the order uic sets them: box, then the dotted
+// font values (dynamic properties, as in the definition), colour, StyledSettings, text. Zero or
+// negative means "not stored".
+struct Stored
+{
+    QRect box;
+    double size = 0;
+    int style = -1;
+    quint32 color = 0;
+    int styledSettings = -1;
+    QString text;
+};
+
+QWidget *Make(const QString &kind, QWidget *parent, const Stored &stored)
+{
+    QWidget *control = nullptr;
+    if (kind == "label")
+        control = new TLabel(parent);
+    else if (kind == "edit")
+        control = new TEdit(parent);
+    else if (kind == "button")
+        control = new TButton(parent);
+    else
+        control = new TCornerButton(parent);
+    if (auto *label = qobject_cast<TLabel *>(control))
+        label->setGeometry(stored.box);
+    else if (auto *corner = qobject_cast<TCornerButton *>(control))
+        corner->setGeometry(stored.box);
+    else
+        control->setGeometry(stored.box);
+    if (stored.size > 0)
+        control->setProperty("Font.Size", stored.size);
+    if (stored.style >= 0)
+        control->setProperty("Font.Style", stored.style);
+    if (stored.color != 0)
+        control->setProperty("FontColor", stored.color);
+    if (stored.styledSettings >= 0)
+        control->setProperty("StyledSettings", stored.styledSettings);
+    control->setProperty("text", stored.text);
+    return control;
+}
+
+QColor TextColor(QWidget *control)
+{
+    const QPalette::ColorRole role = qobject_cast<TLabel *>(control)  ? QPalette::WindowText
+                                     : qobject_cast<TEdit *>(control) ? QPalette::Text
+                                                                      : QPalette::ButtonText;
+    return control->palette().color(role);
+}
+
+// Counts the FontChange events each widget receives.
+class FontChangeCounter : public QObject
+{
+public:
+    FontChangeCounter() { qApp->installEventFilter(this); }
+    ~FontChangeCounter() override { qApp->removeEventFilter(this); }
+    QHash<QObject *, int> counts;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::FontChange)
+            ++counts[watched];
+        return false;
+    }
+};
+} // namespace
+
+Q_DECLARE_METATYPE(Stored)
+
+class TestFormLoading : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void loadedMatchesAppliedAtOnce_data();
+    void loadedMatchesAppliedAtOnce();
+    void oneFontPerControlWhileLoading();
+    void changesAfterLoadingApplyAtOnce();
+};
+
+void TestFormLoading::loadedMatchesAppliedAtOnce_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<Stored>("stored");
+
+    // Size 20 bold in boxes lower than its line: the label is grown around the box.
+    QTest::newRow("label 20 bold, 15 px box")
+        << "label" << Stored{{32, 32, 25, 15}, 20, Bold, 0, Family | FontColor, "B"};
+    QTest::newRow("label 20 bold, 22 px box, empty")
+        << "label" << Stored{{120, 88, 233, 22}, 20, Bold, 0, Family | FontColor, ""};
+    QTest::newRow("label own colour")
+        << "label" << Stored{{64, 208, 120, 15}, 20, Bold, Blue, Family, ""};
+    // Nothing stored: the look's font and colour.
+    QTest::newRow("label look font") << "label" << Stored{{40, 96, 57, 15}, 0, -1, 0, -1, "１６進"};
+    // Size stored but left to the look by the default StyledSettings.
+    QTest::newRow("label size from look")
+        << "label" << Stored{{40, 96, 57, 15}, 20, Bold, 0, -1, "１６進"};
+    QTest::newRow("edit 20 bold, coloured")
+        << "edit" << Stored{{64, 32, 100, 22}, 20, Bold, Blue, -1, "0"};
+    QTest::newRow("edit 20 bold, look colour")
+        << "edit" << Stored{{40, 280, 257, 22}, 20, Bold, 0, -1, ""};
+    QTest::newRow("button 20 bold")
+        << "button" << Stored{{456, 128, 137, 30}, 20, Bold, 0, Family | FontColor, "ＲＧＢ→数値"};
+    QTest::newRow("corner button, style from look")
+        << "corner" << Stored{{352, 464, 97, 41}, 20, -1, 0, Family | Style, "終了"};
+}
+
+void TestFormLoading::loadedMatchesAppliedAtOnce()
+{
+    QFETCH(QString, kind);
+    QFETCH(Stored, stored);
+
+    TForm loading;
+    loading.BeginLoading();
+    QWidget *loaded = Make(kind, &loading, stored);
+    loading.FinishLoading();
+
+    TForm plain; // not loading: every value applies as it is set
+    QWidget *direct = Make(kind, &plain, stored);
+
+    QCOMPARE(loaded->font(), direct->font());
+    QCOMPARE(loaded->font().pixelSize(), direct->font().pixelSize());
+    QCOMPARE(TextColor(loaded), TextColor(direct));
+    QCOMPARE(loaded->geometry(), direct->geometry());
+    if (auto *label = qobject_cast<TLabel *>(loaded))
+        QCOMPARE(label->Bounds(), qobject_cast<TLabel *>(direct)->Bounds());
+}
+
+void TestFormLoading::oneFontPerControlWhileLoading()
+{
+    FontChangeCounter counter;
+    std::unique_ptr<TForm1> form(LoadForm<TForm1>());
+    QVERIFY(!form->IsLoading());
+    int controls = 0;
+    for (QWidget *control : form->findChildren<QWidget *>()) {
+        if (!qobject_cast<TLabel *>(control) && !qobject_cast<TEdit *>(control) &&
+            !qobject_cast<TButton *>(control) && !qobject_cast<TCornerButton *>(control))
+            continue;
+        ++controls;
+        QVERIFY2(counter.counts.value(control) <= 1,
+                 qPrintable(QStringLiteral("%1: %2 font changes")
+                                .arg(control->objectName())
+                                .arg(counter.counts.value(control))));
+    }
+    QCOMPARE(controls, 17 + 4 + 2 + 1);
+}
+
+void TestFormLoading::changesAfterLoadingApplyAtOnce()
+{
+    std::unique_ptr<TForm1> form(LoadForm<TForm1>());
+    TLabel *label = form->Label1; // 20 px bold in a 15 px box
+    const QRect grown = label->geometry();
+    QVERIFY(grown.height() > label->Bounds().height());
+
+    label->setStyledSettings(TStyledSetting::Default); // size from the look again: 11 px
+    QCOMPARE(label->font().pixelSize(), 11);
+    QVERIFY(label->geometry().height() < grown.height());
+    QCOMPARE(label->geometry().center().y(), label->Bounds().center().y());
+
+    form->Edit1->setFontColor(0xFF006400);
+    QCOMPARE(form->Edit1->palette().color(QPalette::Text).rgba(), 0xFF006400u);
+}
+
+QTEST_MAIN(TestFormLoading)
+#include "tst_formloading.moc"
