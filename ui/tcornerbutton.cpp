@@ -4,6 +4,7 @@
 #include "tbutton.h"
 
 #include <QCoreApplication>
+#include <QIcon>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
@@ -132,23 +133,67 @@ bool TCornerButton::hitButton(const QPoint &pos) const
     return QRectF(QPointF(0, 0), m_box.size()).contains(inBox);
 }
 
-void TCornerButton::paintEvent(QPaintEvent *)
+TCornerButton::FaceKey TCornerButton::CurrentFaceKey(const QStyleOptionButton &option) const
 {
-    QPainter painter(this);
+    return FaceKey{int(option.state),
+                   int(option.features),
+                   option.text,
+                   option.icon.cacheKey(),
+                   option.iconSize,
+                   option.palette.cacheKey(),
+                   font(),
+                   option.direction,
+                   option.rect,
+                   m_boxToWidget,
+                   style()};
+}
+
+// The painter is set up as QPainter sets it up for a widget, plus the button's transform.
+void TCornerButton::DrawFace(QPainter &painter, const QStyleOptionButton &option)
+{
+    painter.setFont(font());
+    painter.setPen(palette().color(foregroundRole()));
+    painter.setBackground(palette().brush(backgroundRole()));
     painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform |
                            QPainter::TextAntialiasing);
-    painter.setOpacity(m_opacity);
-    painter.setTransform(m_boxToWidget);
+    painter.setTransform(m_boxToWidget, true);
+    style()->drawControl(QStyle::CE_PushButton, &option, &painter, this);
+}
+
+void TCornerButton::paintEvent(QPaintEvent *)
+{
     QStyleOptionButton option;
     initStyleOption(&option);
     option.rect = QRect(QPoint(0, 0), m_box.size());
-    style()->drawControl(QStyle::CE_PushButton, &option, &painter, this);
+    QPainter painter(this);
+    painter.setOpacity(m_opacity);
+    if (m_opacity < 1) {
+        try {
+            FaceKey key = CurrentFaceKey(option);
+            if (key != m_faceKey || !m_face.fits(painter)) {
+                m_faceKey.reset();
+                m_face.record(painter, [&](QPainter &p) { DrawFace(p, option); });
+                m_faceKey = std::move(key);
+                ++m_faceRecordCount;
+            }
+            m_face.paint(painter);
+            return;
+        } catch (...) {
+            // No memory for the images: draw directly, as at full opacity.
+            m_face.clear();
+            m_faceKey.reset();
+        }
+    }
+    DrawFace(painter, option);
 }
 
 bool TCornerButton::event(QEvent *event)
 {
     if (ApplyStoredPropertyPath(this, event))
         return true;
+    // A new style object may come at the address of the old one.
+    if (event->type() == QEvent::StyleChange)
+        m_faceKey.reset();
     return QPushButton::event(event);
 }
 

@@ -1,11 +1,17 @@
 #pragma once
 
+#include "layeredpicture.h"
 #include "textsettings.h"
 #include "tposition.h"
 
+#include <QFont>
 #include <QPointer>
 #include <QPushButton>
 #include <QTransform>
+
+#include <optional>
+
+class QStyleOptionButton;
 
 // A push button that can be scaled, turned and made partly transparent, drawn in the look of a
 // push button with its text turning and scaling with it.
@@ -21,6 +27,16 @@
 // the turned rectangle grown by a small fringe. A press inside the turned rectangle (hitButton())
 // is the button's; a press that falls in the fringe belongs to whatever lies beneath, so it is
 // forwarded there, with the moves and the release that follow it.
+//
+// Painting. The fading animation changes the opacity on every clock event, and drawing the
+// turned button afresh each time (the style's anti-aliased paths, gradients and rotated text, on
+// Qt's worker threads once the spans are many) costs more than all the rest of the window. The
+// look is therefore recorded once, already turned and scaled at the screen's resolution, as a
+// LayeredPicture, and recorded again only when something that the style draws from changes
+// (state, text, font, palette, size, transform, style, the screen's pixel grid); an opacity
+// change only blends those few images again. At full opacity the button is drawn directly, because
+// text drawn straight onto the opaque window is blended with gamma correction, which text recorded
+// on a transparent image cannot have.
 class TCornerButton : public QPushButton
 {
     Q_OBJECT
@@ -72,6 +88,10 @@ public:
     void setFontColor(quint32 color);
     void setStyledSettings(int settings);
 
+    // How many times the look has been recorded (see Painting above); an opacity change alone
+    // never records it.
+    int faceRecordCount() const { return m_faceRecordCount; }
+
     // Called by the form once its definition is read: the font from the final values.
     Q_INVOKABLE void Loaded() { m_text.Loaded(); }
 
@@ -92,6 +112,25 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    // What the recorded look was drawn from.
+    struct FaceKey
+    {
+        int state = 0;
+        int features = 0;
+        QString text;
+        qint64 icon = 0;
+        QSize iconSize;
+        qint64 palette = 0;
+        QFont font;
+        Qt::LayoutDirection direction = Qt::LeftToRight;
+        QRect rect;
+        QTransform boxToWidget;
+        const QStyle *style = nullptr;
+        bool operator==(const FaceKey &) const = default;
+    };
+    FaceKey CurrentFaceKey(const QStyleOptionButton &option) const;
+    void DrawFace(QPainter &painter, const QStyleOptionButton &option);
+
     void UpdatePlacement();
     QWidget *WidgetBeneath(const QPointF &pos) const;
     void Forward(QMouseEvent *event);
@@ -105,5 +144,8 @@ private:
     double m_yRadius = 3;
     int m_sides = AllSides;
     QPointer<QWidget> m_forwardTarget;
+    LayeredPicture m_face;
+    std::optional<FaceKey> m_faceKey; // empty: m_face must be recorded again
+    int m_faceRecordCount = 0;
     TTextSettings m_text{this, QPalette::ButtonText, TTextSettings::Kind::StyledText};
 };
