@@ -9,6 +9,7 @@
 #include <QImageReader>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPushButton>
 
 TApplication *Application = nullptr;
 
@@ -119,5 +120,7 @@ void TApplication::ShowException(const tintalo::Exception &error)
     box.setTextFormat(Qt::PlainText);
     box.setText(ExceptionText(error.Message));
     box.setStandardButtons(QMessageBox::Ok);
+    // Some styles decorate dialog buttons with an icon; the box shows no icon at all.
+    box.button(QMessageBox::Ok)->setIcon(QIcon());
     box.exec();
 }

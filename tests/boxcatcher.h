@@ -18,6 +18,7 @@ struct ShownBox
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     Qt::TextFormat textFormat = Qt::AutoText;
     QStringList buttons;
+    bool buttonHasIcon = false;
     QWidget *owner = nullptr;
     QSize size;
 };
@@ -49,8 +50,10 @@ private:
         shown.icon = box->icon();
         if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label")))
             shown.textFormat = label->textFormat();
-        for (QAbstractButton *button : box->buttons())
+        for (QAbstractButton *button : box->buttons()) {
             shown.buttons << button->text();
+            shown.buttonHasIcon |= !button->icon().isNull();
+        }
         shown.owner = box->parentWidget();
         shown.size = box->size();
         boxes << shown;

@@ -158,6 +158,7 @@ void TestShell::conversionErrorBox()
     QCOMPARE(box.icon, QMessageBox::NoIcon);
     QCOMPARE(box.textFormat, Qt::PlainText);
     QCOMPARE(box.buttons, QStringList{QStringLiteral("OK")});
+    QVERIFY(!box.buttonHasIcon);
     QVERIFY(box.owner != nullptr); // owned by the main window
     QCOMPARE(labelsAfterBox, QString());
 }
