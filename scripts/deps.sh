@@ -13,6 +13,8 @@ packages=(
     desktop-file-utils appstream dpkg-dev
     # Conversion core: the parser test compiles de_DE (a comma decimal point) with localedef.
     locales
+    # Start-up benchmark (bench/startup): the watcher, the session bus, the instruction counts.
+    python3-xlib dbus-daemon valgrind
 )
 
 missing=()
