@@ -197,10 +197,8 @@ void SoftwareRasterizer::drawMesh(const Mesh3D &mesh, const QMatrix4x4 &modelVie
         out = ScreenVertex{std::llround(x), std::llround(y), z};
         return true;
     };
-    auto submit = [&](const QVector4D &a, const QVector4D &b, const QVector4D &c) {
-        ScreenVertex sa, sb, sc;
-        if (!toScreen(a, sa) || !toScreen(b, sb) || !toScreen(c, sc))
-            return;
+    auto submitScreen = [&](const ScreenVertex &sa, const ScreenVertex &sb,
+                            const ScreenVertex &sc) {
         const qint64 area = (sb.x - sa.x) * (sc.y - sa.y) - (sc.x - sa.x) * (sb.y - sa.y);
         if (area == 0)
             return;
@@ -214,6 +212,18 @@ void SoftwareRasterizer::drawMesh(const Mesh3D &mesh, const QMatrix4x4 &modelVie
         else
             queueTriangle(sa, sc, sb, argb);
     };
+    auto submit = [&](const QVector4D &a, const QVector4D &b, const QVector4D &c) {
+        ScreenVertex sa, sb, sc;
+        if (toScreen(a, sa) && toScreen(b, sb) && toScreen(c, sc))
+            submitScreen(sa, sb, sc);
+    };
+    // A vertex inside every plane is projected once for all the triangles that share it.
+    std::vector<ScreenVertex> &screen = m_screen;
+    std::vector<char> &onScreen = m_onScreen;
+    screen.resize(clip.size());
+    onScreen.resize(clip.size());
+    for (std::size_t i = 0; i < clip.size(); ++i)
+        onScreen[i] = codes[i] == 0 && toScreen(clip[i], screen[i]);
 
     for (const auto &triangle : mesh.triangles) {
         const unsigned ca = codes[triangle[0]], cb = codes[triangle[1]], cc = codes[triangle[2]];
@@ -222,7 +232,8 @@ void SoftwareRasterizer::drawMesh(const Mesh3D &mesh, const QMatrix4x4 &modelVie
         const QVector4D &a = clip[triangle[0]], &b = clip[triangle[1]], &c = clip[triangle[2]];
         const unsigned crossed = ca | cb | cc;
         if (crossed == 0) {
-            submit(a, b, c);
+            if (onScreen[triangle[0]] && onScreen[triangle[1]] && onScreen[triangle[2]])
+                submitScreen(screen[triangle[0]], screen[triangle[1]], screen[triangle[2]]);
             continue;
         }
         Polygon polygon;
@@ -262,10 +273,17 @@ void SoftwareRasterizer::resolve()
     }
     for (int bandTop = 0; bandTop < m_size.height(); bandTop += BandRows) {
         const int bandBottom = std::min(bandTop + BandRows, m_size.height()) - 1;
-        for (const Triangle &t : m_triangles)
-            if (t.firstRow <= bandBottom && t.lastRow >= bandTop)
-                drawTriangle(t, bandTop, std::max(t.firstRow, bandTop),
-                             std::min(t.lastRow, bandBottom));
+        for (const Triangle &t : m_triangles) {
+            if (t.firstRow > bandBottom || t.lastRow < bandTop)
+                continue;
+            const int from = std::max(t.firstRow, bandTop), to = std::min(t.lastRow, bandBottom);
+            if (!m_vectorPath)
+                drawTriangle(t, bandTop, from, to);
+            else if ((t.argb >> 24) == 0xFF)
+                drawTriangleVector<true>(t, bandTop, from, to);
+            else
+                drawTriangleVector<false>(t, bandTop, from, to);
+        }
 
         for (int row = bandTop; row <= bandBottom; ++row) {
             const auto bandRow = std::size_t(row - bandTop);
@@ -276,16 +294,17 @@ void SoftwareRasterizer::resolve()
                 columns = m_drawn[std::size_t(row)];
                 columns.add(m_previousDrawn[std::size_t(row)]);
             }
+            if (m_vectorPath) {
+                resolveAndClearVector(int(bandRow), row, columns, m_bandUsed[bandRow]);
+                m_bandUsed[bandRow] = Run();
+                continue;
+            }
             if (!columns.isEmpty()) {
                 quint32 *line = reinterpret_cast<quint32 *>(m_image.scanLine(row)) + columns.first;
                 const quint32 *samples =
                     m_bandColor.data() +
                     (bandRow * std::size_t(width) + std::size_t(columns.first)) * 4;
-                const int count = columns.last - columns.first + 1;
-                if (m_vectorPath)
-                    resolveSpanVector(samples, count, line);
-                else
-                    resolveSpanScalar(samples, count, line);
+                resolveSpanScalar(samples, columns.last - columns.first + 1, line);
             }
             clearBandRow(int(bandRow), m_bandUsed[bandRow]);
             m_bandUsed[bandRow] = Run();
@@ -413,11 +432,8 @@ void SoftwareRasterizer::drawTriangle(const Triangle &t, int bandTop, int fromRo
             }
             const std::size_t first =
                 (std::size_t(row - bandTop) * width + std::size_t(firstColumn)) * 4;
-            const int count = lastColumn - firstColumn + 1;
-            if (m_vectorPath)
-                drawSpanVector(span, count, m_bandColor.data() + first, m_bandDepth.data() + first);
-            else
-                drawSpanScalar(span, count, m_bandColor.data() + first, m_bandDepth.data() + first);
+            drawSpanScalar(span, lastColumn - firstColumn + 1, m_bandColor.data() + first,
+                           m_bandDepth.data() + first);
         }
         for (std::size_t i = 0; i < 3; ++i) {
             for (std::size_t k = 0; k < 4; ++k)
@@ -451,56 +467,470 @@ void SoftwareRasterizer::drawSpanScalar(const Span &setup, int count, quint32 *c
 }
 
 #if TINTALO_RASTERIZER_SSE2
-// The same loop with the four samples side by side: the 64-bit edge functions two to a register,
-// the depths four to a register. Most pixels of a shape are either wholly covered, drawn with two
-// stores, or not at all.
-void SoftwareRasterizer::drawSpanVector(const Span &span, int count, quint32 *color, float *depth)
-{
-    auto pair = [](const std::array<qint64, 4> &v, std::size_t k) {
-        return _mm_set_epi64x(v[k + 1], v[k]);
-    };
-    __m128i a01 = pair(span.e[0], 0), a23 = pair(span.e[0], 2);
-    __m128i b01 = pair(span.e[1], 0), b23 = pair(span.e[1], 2);
-    __m128i c01 = pair(span.e[2], 0), c23 = pair(span.e[2], 2);
-    const __m128i aStep = _mm_set1_epi64x(span.step[0]);
-    const __m128i bStep = _mm_set1_epi64x(span.step[1]);
-    const __m128i cStep = _mm_set1_epi64x(span.step[2]);
-    __m128 z = _mm_loadu_ps(span.z.data());
-    const __m128 zStep = _mm_set1_ps(span.zStep);
-    const __m128i fill = _mm_set1_epi32(int(span.argb));
-    const bool opaque = (span.argb >> 24) == 0xFF;
+namespace {
 
-    for (int column = 0; column < count; ++column, color += 4, depth += 4) {
-        // Sign bits of the ORed edge functions: the samples outside.
-        const int outside =
-            _mm_movemask_pd(_mm_castsi128_pd(_mm_or_si128(_mm_or_si128(a01, b01), c01))) |
-            _mm_movemask_pd(_mm_castsi128_pd(_mm_or_si128(_mm_or_si128(a23, b23), c23))) << 2;
-        if (outside != 0xF) {
-            const int drawn = ~outside & _mm_movemask_ps(_mm_cmple_ps(z, _mm_loadu_ps(depth)));
-            if (drawn == 0xF && opaque) {
-                _mm_storeu_ps(depth, z);
-                _mm_storeu_si128(reinterpret_cast<__m128i *>(color), fill);
-            } else if (drawn) {
-                alignas(16) float zs[4];
-                _mm_store_ps(zs, z);
-                for (std::size_t k = 0; k < 4; ++k)
-                    if (drawn & (1 << k))
-                        drawSample(span.argb, zs[k], color[k], depth[k]);
-            }
-        }
-        a01 = _mm_add_epi64(a01, aStep);
-        a23 = _mm_add_epi64(a23, aStep);
-        b01 = _mm_add_epi64(b01, bStep);
-        b23 = _mm_add_epi64(b23, bStep);
-        c01 = _mm_add_epi64(c01, cStep);
-        c23 = _mm_add_epi64(c23, cStep);
-        z = _mm_add_ps(z, zStep);
+// blend() for four samples at once: per channel min(255, s + (d * keep + 127) / 255), with the
+// division done as (t + 1 + (t >> 8)) >> 8, which equals t / 255 for every t up to 255 * 255 +
+// 127.
+inline __m128i blendVector(__m128i source, __m128i destination, __m128i keep)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i bias = _mm_set1_epi16(127), one = _mm_set1_epi16(1);
+    auto divide = [&](__m128i d) {
+        const __m128i t = _mm_add_epi16(_mm_mullo_epi16(d, keep), bias);
+        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, one), _mm_srli_epi16(t, 8)), 8);
+    };
+    const __m128i low = divide(_mm_unpacklo_epi8(destination, zero));
+    const __m128i high = divide(_mm_unpackhi_epi8(destination, zero));
+    return _mm_adds_epu8(source, _mm_packus_epi16(low, high));
+}
+
+// What one span of a triangle draws with: its colour, and the depth step from pixel to pixel.
+struct VectorSpan
+{
+    __m128i fill; // the colour in all four lanes
+    __m128i keep; // 255 - its alpha, in all eight 16-bit lanes
+    __m128 zStep;
+};
+
+// Writes the samples of one pixel that `inside` selects and that pass the depth test.
+template <bool Opaque>
+[[gnu::always_inline]] inline void drawPixel(const VectorSpan &span, __m128 inside, __m128 z,
+                                             quint32 *color, float *depth)
+{
+    const __m128 stored = _mm_loadu_ps(depth);
+    const __m128 drawn = _mm_and_ps(inside, _mm_cmple_ps(z, stored));
+    const int drawnBits = _mm_movemask_ps(drawn);
+    if (Opaque && drawnBits == 0xF) {
+        _mm_storeu_ps(depth, z);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(color), span.fill);
+    } else if (drawnBits) {
+        const __m128i mask = _mm_castps_si128(drawn);
+        const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i *>(color));
+        const __m128i blended = Opaque ? span.fill : blendVector(span.fill, old, span.keep);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(color),
+                         _mm_or_si128(_mm_and_si128(mask, blended), _mm_andnot_si128(mask, old)));
+        _mm_storeu_ps(depth, _mm_or_ps(_mm_and_ps(drawn, z), _mm_andnot_ps(drawn, stored)));
     }
 }
-#else
-void SoftwareRasterizer::drawSpanVector(const Span &span, int count, quint32 *color, float *depth)
+
+// The three edge functions at the four samples of a pixel. WideEdges keeps them in 64 bits,
+// two samples to a register, as they are computed; NarrowEdges in 32 bits, four to a register,
+// for a triangle whose edge functions stay within 32 bits wherever it is drawn (most do), which
+// halves the work a pixel. Values are kept relative to a base column; a step is an offset for a
+// number of columns or for the next row.
+struct WideEdges
 {
-    drawSpanScalar(span, count, color, depth);
+    __m128i a01, a23, b01, b23, c01, c23;
+    struct Step
+    {
+        __m128i a, b, c;
+    };
+    static WideEdges make(const std::array<std::array<qint64, 4>, 3> &e)
+    {
+        return {_mm_set_epi64x(e[0][1], e[0][0]), _mm_set_epi64x(e[0][3], e[0][2]),
+                _mm_set_epi64x(e[1][1], e[1][0]), _mm_set_epi64x(e[1][3], e[1][2]),
+                _mm_set_epi64x(e[2][1], e[2][0]), _mm_set_epi64x(e[2][3], e[2][2])};
+    }
+    static Step step(qint64 a, qint64 b, qint64 c)
+    {
+        return {_mm_set1_epi64x(a), _mm_set1_epi64x(b), _mm_set1_epi64x(c)};
+    }
+    [[gnu::always_inline]] WideEdges operator+(const Step &s) const
+    {
+        return {_mm_add_epi64(a01, s.a), _mm_add_epi64(a23, s.a), _mm_add_epi64(b01, s.b),
+                _mm_add_epi64(b23, s.b), _mm_add_epi64(c01, s.c), _mm_add_epi64(c23, s.c)};
+    }
+    // The sign bits of the ORed edge functions, one per sample: set where it is outside.
+    [[gnu::always_inline]] __m128 outside() const
+    {
+        const __m128 outside01 = _mm_castsi128_ps(_mm_or_si128(_mm_or_si128(a01, b01), c01));
+        const __m128 outside23 = _mm_castsi128_ps(_mm_or_si128(_mm_or_si128(a23, b23), c23));
+        return _mm_shuffle_ps(outside01, outside23, _MM_SHUFFLE(3, 1, 3, 1));
+    }
+};
+
+struct NarrowEdges
+{
+    __m128i a, b, c;
+    using Step = NarrowEdges;
+    // The 64-bit values are taken modulo 2^32; the 32-bit sums wrap the same way, so every
+    // value that fits comes out exact.
+    static NarrowEdges make(const std::array<std::array<qint64, 4>, 3> &e)
+    {
+        auto lanes = [](const std::array<qint64, 4> &v) {
+            return _mm_set_epi32(int(quint32(v[3])), int(quint32(v[2])), int(quint32(v[1])),
+                                 int(quint32(v[0])));
+        };
+        return {lanes(e[0]), lanes(e[1]), lanes(e[2])};
+    }
+    static Step step(qint64 a, qint64 b, qint64 c)
+    {
+        return {_mm_set1_epi32(int(quint32(a))), _mm_set1_epi32(int(quint32(b))),
+                _mm_set1_epi32(int(quint32(c)))};
+    }
+    [[gnu::always_inline]] NarrowEdges operator+(const Step &s) const
+    {
+        return {_mm_add_epi32(a, s.a), _mm_add_epi32(b, s.b), _mm_add_epi32(c, s.c)};
+    }
+    [[gnu::always_inline]] __m128 outside() const
+    {
+        return _mm_castsi128_ps(_mm_or_si128(_mm_or_si128(a, b), c));
+    }
+};
+
+// Pixels that may be partly covered: each sample tested against the edge functions, which
+// start at `e` and move on by `step` a pixel. Returns the depths after the last pixel.
+template <bool Opaque, typename Edges>
+[[gnu::always_inline]] inline __m128 drawEdgePixels(const VectorSpan &span, Edges e,
+                                                    const typename Edges::Step &step, int count,
+                                                    __m128 z, quint32 *color, float *depth)
+{
+    const __m128i ones = _mm_set1_epi32(-1);
+    for (int column = 0; column < count; ++column, color += 4, depth += 4) {
+        const __m128 outside = e.outside();
+        if (_mm_movemask_ps(outside) != 0xF) {
+            const __m128i outsideMask = _mm_srai_epi32(_mm_castps_si128(outside), 31);
+            drawPixel<Opaque>(span, _mm_castsi128_ps(_mm_xor_si128(outsideMask, ones)), z, color,
+                              depth);
+        }
+        e = e + step;
+        z = _mm_add_ps(z, span.zStep);
+    }
+    return z;
+}
+
+// Pixels known to be wholly inside: only the depth test.
+template <bool Opaque>
+[[gnu::always_inline]] inline __m128 drawInnerPixels(const VectorSpan &span, int count, __m128 z,
+                                                     quint32 *color, float *depth)
+{
+    for (int column = 0; column < count; ++column) {
+        float *pixelDepth = depth + 4 * column;
+        quint32 *pixelColor = color + 4 * column;
+        const __m128 stored = _mm_loadu_ps(pixelDepth);
+        const __m128 drawn = _mm_cmple_ps(z, stored);
+        const int drawnBits = _mm_movemask_ps(drawn);
+        if (Opaque && drawnBits == 0xF) {
+            _mm_storeu_ps(pixelDepth, z);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(pixelColor), span.fill);
+        } else if (drawnBits) {
+            drawPixel<Opaque>(span, drawn, z, pixelColor, pixelDepth);
+        }
+        z = _mm_add_ps(z, span.zStep);
+    }
+    return z;
+}
+
+// The smaller of the two lanes, as std::min takes it.
+[[gnu::always_inline]] inline double lowerLane(__m128d v)
+{
+    return std::min(_mm_cvtsd_f64(v), _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)));
+}
+[[gnu::always_inline]] inline double upperLane(__m128d v)
+{
+    return std::max(_mm_cvtsd_f64(v), _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)));
+}
+
+} // namespace
+
+// What drawTriangleRows() starts from: the edge functions at the four samples of the base
+// column in the first row, the loose bounds of the sloped edges, the flat edge, the depths.
+struct SoftwareRasterizer::TriangleSetup
+{
+    std::array<std::array<qint64, 4>, 3> e;
+    std::array<qint64, 3> columnStep, rowStep;
+    int base;
+    // Each sloped edge bounds the row on one side: where it crosses the row's first and last
+    // sample lines, moved on by its slope a row. A triangle has one or two edges on each side;
+    // a missing one is an unbounded stand-in, so that each side always has two.
+    std::array<double, 2> rightFirst, rightLast, rightStep, leftFirst, leftLast, leftStep;
+    int flat; // the edge with dy == 0, or -1 (a triangle has at most one)
+    std::array<qint64, 4> flatE;
+    qint64 flatStep;
+    std::array<double, 4> rowZ;
+    double rowStepZ, columnStepZ;
+    int boxFirstColumn, boxLastColumn;
+    quint32 argb;
+};
+
+// drawTriangle() with the row set-up kept in vector registers and each row's run split into
+// pixels that need the edge test and the pixels between them that are wholly inside. Everything
+// that decides a sample is computed by the same operations in the same order as there: the
+// loose column bounds (which fix where each row's depth sum starts), the edge functions (exact
+// in 64 or, where they fit, 32 bits), the depths in double then float, and the float depth sum
+// from pixel to pixel.
+template <bool Opaque>
+void SoftwareRasterizer::drawTriangleVector(const Triangle &t, int bandTop, int fromRow, int toRow)
+{
+    const ScreenVertex &a = t.a, &b = t.b, &c = t.c;
+    struct Edge
+    {
+        qint64 x0, y0, dx, dy, bias;
+        qint64 at(qint64 x, qint64 y) const { return dx * (y - y0) - dy * (x - x0) + bias; }
+    };
+    auto makeEdge = [](const ScreenVertex &from, const ScreenVertex &to) {
+        const qint64 dx = to.x - from.x, dy = to.y - from.y;
+        const bool topLeft = dy < 0 || (dy == 0 && dx > 0);
+        return Edge{from.x, from.y, dx, dy, topLeft ? 0 : -1};
+    };
+    const std::array<Edge, 3> edges{makeEdge(a, b), makeEdge(b, c), makeEdge(c, a)};
+
+    const qint64 minX = std::min({a.x, b.x, c.x}), maxX = std::max({a.x, b.x, c.x});
+    const int firstRow = fromRow, lastRow = toRow;
+    TriangleSetup setup;
+    setup.boxFirstColumn = int(std::max<qint64>(0, minX / SubPixel));
+    setup.boxLastColumn = int(std::min<qint64>(m_size.width() - 1, maxX / SubPixel));
+    if (firstRow > lastRow || setup.boxFirstColumn > setup.boxLastColumn)
+        return;
+    setup.argb = t.argb;
+
+    const double area = double((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y));
+    const double zx =
+        (double(b.z - a.z) * double(c.y - a.y) - double(c.z - a.z) * double(b.y - a.y)) / area;
+    const double zy =
+        (double(c.z - a.z) * double(b.x - a.x) - double(b.z - a.z) * double(c.x - a.x)) / area;
+    const double z0 = a.z - zx * double(a.x) - zy * double(a.y);
+    const qint64 firstRowTop = qint64(firstRow) * SubPixel;
+    for (std::size_t k = 0; k < 4; ++k)
+        setup.rowZ[k] = z0 + zx * double(SampleX[k]) + zy * double(firstRowTop + SampleY[k]);
+    setup.rowStepZ = zy * double(SubPixel);
+    setup.columnStepZ = zx * double(SubPixel);
+
+    // Whether the edge functions fit in 32 bits over the part of the triangle's box drawn here:
+    // being affine, they are largest at its corners (the outermost samples of the corner
+    // pixels). The 32-bit form counts columns from the box's first.
+    const qint64 left = qint64(setup.boxFirstColumn) * SubPixel + SampleXMin;
+    const qint64 top = firstRowTop + SampleY[0];
+    const qint64 across = qint64(setup.boxLastColumn) * SubPixel + SampleXMax - left;
+    const qint64 down = qint64(lastRow) * SubPixel + SampleY[3] - top;
+    bool narrow = true;
+    for (const Edge &edge : edges) {
+        const qint64 largest =
+            std::abs(edge.at(left, top)) + std::abs(edge.dy) * across + std::abs(edge.dx) * down;
+        narrow = narrow && largest < (qint64(1) << 31) - 1;
+    }
+    setup.base = narrow ? setup.boxFirstColumn : 0;
+    const qint64 baseX = qint64(setup.base) * SubPixel;
+    for (std::size_t i = 0; i < 3; ++i) {
+        const qint64 origin = edges[i].at(baseX, firstRowTop);
+        for (std::size_t k = 0; k < 4; ++k)
+            setup.e[i][k] = origin + edges[i].dx * SampleY[k] - edges[i].dy * SampleX[k];
+        setup.columnStep[i] = -edges[i].dy * SubPixel;
+        setup.rowStep[i] = edges[i].dx * SubPixel;
+    }
+
+    constexpr double Unbounded = std::numeric_limits<double>::infinity();
+    setup.rightFirst = setup.rightLast = {Unbounded, Unbounded};
+    setup.leftFirst = setup.leftLast = {-Unbounded, -Unbounded};
+    setup.rightStep = setup.leftStep = {0, 0};
+    std::size_t rights = 0, lefts = 0;
+    setup.flat = -1;
+    setup.flatE = {};
+    setup.flatStep = 0;
+    for (std::size_t i = 0; i < 3; ++i) {
+        const Edge &edge = edges[i];
+        if (edge.dy == 0) {
+            setup.flat = int(i);
+            for (std::size_t k = 0; k < 4; ++k)
+                setup.flatE[k] = edge.at(SampleX[k], firstRowTop + SampleY[k]);
+            setup.flatStep = setup.rowStep[i];
+            continue;
+        }
+        std::array<double, 2> line;
+        for (std::size_t l = 0; l < 2; ++l) {
+            const double y = double(firstRowTop + SampleY[l * 3] - edge.y0);
+            const double x =
+                double(edge.x0) + (double(edge.dx) * y + double(edge.bias)) / double(edge.dy);
+            line[l] = edge.dy > 0 ? (x - double(SampleXMin)) / SubPixel
+                                  : (x - double(SampleXMax)) / SubPixel;
+        }
+        const double slope = double(edge.dx) / double(edge.dy);
+        if (edge.dy > 0) {
+            setup.rightFirst[rights] = line[0];
+            setup.rightLast[rights] = line[1];
+            setup.rightStep[rights++] = slope;
+        } else {
+            setup.leftFirst[lefts] = line[0];
+            setup.leftLast[lefts] = line[1];
+            setup.leftStep[lefts++] = slope;
+        }
+    }
+    if (narrow)
+        drawTriangleRows<Opaque, NarrowEdges>(setup, bandTop, fromRow, toRow);
+    else
+        drawTriangleRows<Opaque, WideEdges>(setup, bandTop, fromRow, toRow);
+}
+
+template <bool Opaque, typename Edges>
+void SoftwareRasterizer::drawTriangleRows(const TriangleSetup &setup, int bandTop, int firstRow,
+                                          int lastRow)
+{
+    Edges rowE = Edges::make(setup.e);
+    const typename Edges::Step rowStep =
+        Edges::step(setup.rowStep[0], setup.rowStep[1], setup.rowStep[2]);
+    const typename Edges::Step columnStep =
+        Edges::step(setup.columnStep[0], setup.columnStep[1], setup.columnStep[2]);
+    __m128d right0 = _mm_loadu_pd(setup.rightFirst.data());
+    __m128d right1 = _mm_loadu_pd(setup.rightLast.data());
+    __m128d left0 = _mm_loadu_pd(setup.leftFirst.data());
+    __m128d left1 = _mm_loadu_pd(setup.leftLast.data());
+    const __m128d rightSteps = _mm_loadu_pd(setup.rightStep.data());
+    const __m128d leftSteps = _mm_loadu_pd(setup.leftStep.data());
+    std::array<qint64, 4> flatE = setup.flatE;
+    __m128d rowZ01 = _mm_loadu_pd(setup.rowZ.data()), rowZ23 = _mm_loadu_pd(setup.rowZ.data() + 2);
+    const __m128d rowStepZ = _mm_set1_pd(setup.rowStepZ);
+    const __m128d columnStepZ = _mm_set1_pd(setup.columnStepZ);
+    const double boxFirst = setup.boxFirstColumn, boxLast = setup.boxLastColumn;
+
+    VectorSpan span;
+    span.fill = _mm_set1_epi32(int(setup.argb));
+    span.keep = _mm_set1_epi16(short(255 - (setup.argb >> 24)));
+    span.zStep = _mm_set1_ps(float(setup.columnStepZ));
+    const auto width = std::size_t(m_size.width());
+    quint32 *bandColor = m_bandColor.data();
+    float *bandDepth = m_bandDepth.data();
+    for (int row = firstRow; row <= lastRow; ++row) {
+        // The loose bounds as drawTriangle() takes them: each edge at the looser of its two
+        // sample lines. Taken at the tighter line and moved inwards by the samples' spread
+        // across a pixel (0.75), they bound the columns wholly inside; too narrow a range there
+        // only costs time.
+        const double highest = std::min(boxLast, lowerLane(_mm_max_pd(right0, right1)));
+        const double lowest = std::max(boxFirst, upperLane(_mm_min_pd(left0, left1)));
+        const double innerHigh = lowerLane(_mm_min_pd(right0, right1)) - 0.75;
+        const double innerLow = upperLane(_mm_max_pd(left0, left1)) + 0.75;
+        const int firstColumn = ceilToInt(lowest - 1e-6);
+        int lastColumn = floorToInt(highest + 1e-6);
+        bool flatCuts = false;
+        if (setup.flat >= 0) {
+            // A flat edge keeps the whole row out when it keeps both outer sample lines out.
+            if (flatE[0] < 0 && flatE[3] < 0)
+                lastColumn = firstColumn - 1;
+            flatCuts = std::min({flatE[0], flatE[1], flatE[2], flatE[3]}) < 0;
+        }
+        if (firstColumn <= lastColumn) {
+            m_drawn[std::size_t(row)].add(firstColumn, lastColumn);
+            m_bandUsed[std::size_t(row - bandTop)].add(firstColumn, lastColumn);
+
+            const __m128d offsetZ = _mm_mul_pd(columnStepZ, _mm_set1_pd(double(firstColumn)));
+            __m128 z = _mm_movelh_ps(_mm_cvtpd_ps(_mm_add_pd(rowZ01, offsetZ)),
+                                     _mm_cvtpd_ps(_mm_add_pd(rowZ23, offsetZ)));
+            int innerFirst = lastColumn + 1, innerEnd = lastColumn + 1;
+            if (!flatCuts) {
+                const int low = ceilToInt(std::max(innerLow, double(firstColumn)) + 1e-6);
+                const int high = floorToInt(std::min(innerHigh, double(lastColumn)) - 1e-6);
+                if (low <= high) {
+                    innerFirst = low;
+                    innerEnd = high + 1;
+                }
+            }
+            auto edgesAt = [&](int column) {
+                const qint64 columns = column - setup.base;
+                return rowE + Edges::step(setup.columnStep[0] * columns,
+                                          setup.columnStep[1] * columns,
+                                          setup.columnStep[2] * columns);
+            };
+            const std::size_t rowStart = std::size_t(row - bandTop) * width;
+            quint32 *color = bandColor + rowStart * 4;
+            float *depth = bandDepth + rowStart * 4;
+            z = drawEdgePixels<Opaque>(span, edgesAt(firstColumn), columnStep,
+                                       innerFirst - firstColumn, z, color + 4 * firstColumn,
+                                       depth + 4 * firstColumn);
+            z = drawInnerPixels<Opaque>(span, innerEnd - innerFirst, z, color + 4 * innerFirst,
+                                        depth + 4 * innerFirst);
+            if (innerEnd <= lastColumn)
+                drawEdgePixels<Opaque>(span, edgesAt(innerEnd), columnStep,
+                                       lastColumn + 1 - innerEnd, z, color + 4 * innerEnd,
+                                       depth + 4 * innerEnd);
+        }
+        rowE = rowE + rowStep;
+        right0 = _mm_add_pd(right0, rightSteps);
+        right1 = _mm_add_pd(right1, rightSteps);
+        left0 = _mm_add_pd(left0, leftSteps);
+        left1 = _mm_add_pd(left1, leftSteps);
+        rowZ01 = _mm_add_pd(rowZ01, rowStepZ);
+        rowZ23 = _mm_add_pd(rowZ23, rowStepZ);
+        for (qint64 &value : flatE)
+            value += setup.flatStep;
+    }
+}
+
+namespace {
+
+// Two pixels from their eight samples: each channel (sum + 2) / 4, alpha made opaque.
+[[gnu::always_inline]] inline __m128i resolvePair(__m128i first, __m128i second)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i a = _mm_add_epi16(_mm_unpacklo_epi8(first, zero), _mm_unpackhi_epi8(first, zero));
+    const __m128i b =
+        _mm_add_epi16(_mm_unpacklo_epi8(second, zero), _mm_unpackhi_epi8(second, zero));
+    const __m128i sum = _mm_add_epi16(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b));
+    const __m128i mean = _mm_srli_epi16(_mm_add_epi16(sum, _mm_set1_epi16(2)), 2);
+    return _mm_or_si128(_mm_packus_epi16(mean, zero), _mm_set1_epi32(int(0xFF000000u)));
+}
+
+} // namespace
+
+void SoftwareRasterizer::resolveAndClearVector(int bandRow, int row, Run columns, Run used)
+{
+    if (columns.isEmpty())
+        return;
+    const std::size_t rowStart = std::size_t(bandRow) * std::size_t(m_size.width());
+    quint32 *pixels = reinterpret_cast<quint32 *>(m_image.scanLine(row));
+    quint32 *samples = m_bandColor.data() + rowStart * 4;
+    float *depths = m_bandDepth.data() + rowStart * 4;
+    const __m128i background = _mm_set1_epi32(int(m_background));
+    const __m128 farthest = _mm_set1_ps(FarthestDepth);
+    // Columns [from, to), two at a time, then the odd one; clearing them when `clear`.
+    auto resolveRange = [&](int from, int to, bool clear) {
+        int column = from;
+        for (; column + 1 < to; column += 2) {
+            auto *sample = reinterpret_cast<__m128i *>(samples + std::size_t(column) * 4);
+            const __m128i pair = resolvePair(_mm_loadu_si128(sample), _mm_loadu_si128(sample + 1));
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(pixels + column), pair);
+            if (clear) {
+                _mm_storeu_si128(sample, background);
+                _mm_storeu_si128(sample + 1, background);
+                _mm_storeu_ps(depths + std::size_t(column) * 4, farthest);
+                _mm_storeu_ps(depths + std::size_t(column) * 4 + 4, farthest);
+            }
+        }
+        if (column < to) {
+            auto *sample = reinterpret_cast<__m128i *>(samples + std::size_t(column) * 4);
+            const __m128i s = _mm_loadu_si128(sample);
+            pixels[column] = quint32(_mm_cvtsi128_si32(resolvePair(s, s)));
+            if (clear) {
+                _mm_storeu_si128(sample, background);
+                _mm_storeu_ps(depths + std::size_t(column) * 4, farthest);
+            }
+        }
+    };
+    if (used.isEmpty()) {
+        resolveRange(columns.first, columns.last + 1, false);
+        return;
+    }
+    // `used` lies within `columns`.
+    resolveRange(columns.first, used.first, false);
+    resolveRange(used.first, used.last + 1, true);
+    resolveRange(used.last + 1, columns.last + 1, false);
+}
+#else
+template <bool Opaque>
+void SoftwareRasterizer::drawTriangleVector(const Triangle &t, int bandTop, int fromRow, int toRow)
+{
+    drawTriangle(t, bandTop, fromRow, toRow);
+}
+
+void SoftwareRasterizer::resolveAndClearVector(int bandRow, int row, Run columns, Run used)
+{
+    if (!columns.isEmpty()) {
+        const quint32 *samples =
+            m_bandColor.data() +
+            (std::size_t(bandRow) * std::size_t(m_size.width()) + std::size_t(columns.first)) * 4;
+        resolveSpanScalar(samples, columns.last - columns.first + 1,
+                          reinterpret_cast<quint32 *>(m_image.scanLine(row)) + columns.first);
+    }
+    clearBandRow(bandRow, used);
 }
 #endif
 
@@ -517,29 +947,6 @@ void SoftwareRasterizer::resolveSpanScalar(const quint32 *samples, int count, qu
         pixels[column] = pixel;
     }
 }
-
-#if TINTALO_RASTERIZER_SSE2
-void SoftwareRasterizer::resolveSpanVector(const quint32 *samples, int count, quint32 *pixels)
-{
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i two = _mm_set1_epi16(2);
-    const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
-    for (int column = 0; column < count; ++column, samples += 4) {
-        // The four samples' channels widened to 16 bits and summed, then (sum + 2) / 4.
-        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i *>(samples));
-        __m128i sum = _mm_add_epi16(_mm_unpacklo_epi8(s, zero), _mm_unpackhi_epi8(s, zero));
-        sum = _mm_add_epi16(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(1, 0, 3, 2)));
-        const __m128i mean = _mm_srli_epi16(_mm_add_epi16(sum, two), 2);
-        pixels[column] =
-            quint32(_mm_cvtsi128_si32(_mm_or_si128(_mm_packus_epi16(mean, zero), opaque)));
-    }
-}
-#else
-void SoftwareRasterizer::resolveSpanVector(const quint32 *samples, int count, quint32 *pixels)
-{
-    resolveSpanScalar(samples, count, pixels);
-}
-#endif
 
 bool SoftwareRasterizer::hasVectorPath()
 {

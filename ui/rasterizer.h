@@ -30,6 +30,12 @@
 // The band buffer and the image are kept from one frame to the next and made again only when
 // the size changes; only the runs of each row that this frame or the last one drew are
 // resolved, since the rest of the image is background in both.
+//
+// With the processor's vector unit (see hasVectorPath()) a triangle's run in a row is split
+// into the few pixels at its ends, whose samples are tested against the edges, and the pixels
+// between, which lie wholly inside and only take the depth test; edge functions that fit in 32
+// bits go four to a register, and resolving a band row also clears it. The portable path is
+// the reference: both give the same pixels.
 class SoftwareRasterizer
 {
 public:
@@ -84,8 +90,14 @@ private:
     void queueTriangle(const ScreenVertex &a, const ScreenVertex &b, const ScreenVertex &c,
                        quint32 argb);
     // Rasterises rows `fromRow` to `toRow` of a triangle into the band that starts at
-    // `bandTop`.
+    // `bandTop`. drawTriangle() is the portable form and the reference; the vector form gives
+    // the same samples, depths and runs.
     void drawTriangle(const Triangle &t, int bandTop, int fromRow, int toRow);
+    template <bool Opaque>
+    void drawTriangleVector(const Triangle &t, int bandTop, int fromRow, int toRow);
+    struct TriangleSetup;
+    template <bool Opaque, typename Edges>
+    void drawTriangleRows(const TriangleSetup &setup, int bandTop, int firstRow, int lastRow);
 
     // One row's run of pixels of a triangle: the edge functions and depths at the four samples
     // of its first pixel, and their steps to the next pixel.
@@ -98,9 +110,7 @@ private:
         quint32 argb;
     };
     static void drawSpanScalar(const Span &span, int count, quint32 *color, float *depth);
-    static void drawSpanVector(const Span &span, int count, quint32 *color, float *depth);
     static void resolveSpanScalar(const quint32 *samples, int count, quint32 *pixels);
-    static void resolveSpanVector(const quint32 *samples, int count, quint32 *pixels);
 
     // The columns of one row that a frame drew into.
     struct Run
@@ -117,6 +127,10 @@ private:
     };
     // Puts background and farthest depth back into a run of the band buffer's row.
     void clearBandRow(int bandRow, Run columns);
+    // resolveSpanScalar() over `columns` of a band row into image row `row`, with the vector
+    // unit, putting background and farthest depth back into the samples of `used` (which lies
+    // within `columns`) as it goes.
+    void resolveAndClearVector(int bandRow, int row, Run columns, Run used);
 
     QSize m_size;
     QImage m_image;
@@ -138,4 +152,6 @@ private:
     // Scratch space of drawMesh, kept to save an allocation per mesh.
     std::vector<QVector4D> m_clip;
     std::vector<unsigned> m_codes;
+    std::vector<ScreenVertex> m_screen;
+    std::vector<char> m_onScreen;
 };
