@@ -324,6 +324,16 @@ void SoftwareRasterizer::clearBandRow(int bandRow, Run columns)
     std::fill_n(m_bandDepth.data() + first, count, FarthestDepth);
 }
 
+std::array<SoftwareRasterizer::Edge, 3> SoftwareRasterizer::EdgesOf(const Triangle &t)
+{
+    auto edge = [](const ScreenVertex &from, const ScreenVertex &to) {
+        const qint64 dx = to.x - from.x, dy = to.y - from.y;
+        const bool topLeft = dy < 0 || (dy == 0 && dx > 0);
+        return Edge{from.x, from.y, dx, dy, topLeft ? 0 : -1};
+    };
+    return {edge(t.a, t.b), edge(t.b, t.c), edge(t.c, t.a)};
+}
+
 void SoftwareRasterizer::drawTriangle(const Triangle &t, int bandTop, int fromRow, int toRow)
 {
     const ScreenVertex &a = t.a, &b = t.b, &c = t.c;
@@ -331,17 +341,7 @@ void SoftwareRasterizer::drawTriangle(const Triangle &t, int bandTop, int fromRo
     // E(p) = dx * (p.y - y0) - dy * (p.x - x0) are positive. A sample exactly on an edge
     // belongs to the triangle only for a top or left edge (the top-left rule), so a sample on
     // an edge shared by two triangles is drawn once.
-    struct Edge
-    {
-        qint64 x0, y0, dx, dy, bias;
-        qint64 at(qint64 x, qint64 y) const { return dx * (y - y0) - dy * (x - x0) + bias; }
-    };
-    auto makeEdge = [](const ScreenVertex &from, const ScreenVertex &to) {
-        const qint64 dx = to.x - from.x, dy = to.y - from.y;
-        const bool topLeft = dy < 0 || (dy == 0 && dx > 0);
-        return Edge{from.x, from.y, dx, dy, topLeft ? 0 : -1};
-    };
-    const std::array<Edge, 3> edges{makeEdge(a, b), makeEdge(b, c), makeEdge(c, a)};
+    const std::array<Edge, 3> edges = EdgesOf(t);
 
     const qint64 minX = std::min({a.x, b.x, c.x}), maxX = std::max({a.x, b.x, c.x});
     const int firstRow = fromRow, lastRow = toRow;
@@ -664,17 +664,7 @@ template <bool Opaque>
 void SoftwareRasterizer::drawTriangleVector(const Triangle &t, int bandTop, int fromRow, int toRow)
 {
     const ScreenVertex &a = t.a, &b = t.b, &c = t.c;
-    struct Edge
-    {
-        qint64 x0, y0, dx, dy, bias;
-        qint64 at(qint64 x, qint64 y) const { return dx * (y - y0) - dy * (x - x0) + bias; }
-    };
-    auto makeEdge = [](const ScreenVertex &from, const ScreenVertex &to) {
-        const qint64 dx = to.x - from.x, dy = to.y - from.y;
-        const bool topLeft = dy < 0 || (dy == 0 && dx > 0);
-        return Edge{from.x, from.y, dx, dy, topLeft ? 0 : -1};
-    };
-    const std::array<Edge, 3> edges{makeEdge(a, b), makeEdge(b, c), makeEdge(c, a)};
+    const std::array<Edge, 3> edges = EdgesOf(t);
 
     const qint64 minX = std::min({a.x, b.x, c.x}), maxX = std::max({a.x, b.x, c.x});
     const int firstRow = fromRow, lastRow = toRow;

@@ -87,6 +87,15 @@ private:
         quint32 argb;
         int firstRow, lastRow; // within the image
     };
+    // One edge function E(p) = dx * (p.y - y0) - dy * (p.x - x0) + bias, in 1/256 pixel.
+    struct Edge
+    {
+        qint64 x0, y0, dx, dy, bias;
+        qint64 at(qint64 x, qint64 y) const { return dx * (y - y0) - dy * (x - x0) + bias; }
+    };
+    // The three edges a->b, b->c, c->a; the bias of -1 on edges that are neither top nor left
+    // applies the top-left rule.
+    static std::array<Edge, 3> EdgesOf(const Triangle &t);
     void queueTriangle(const ScreenVertex &a, const ScreenVertex &b, const ScreenVertex &c,
                        quint32 argb);
     // Rasterises rows `fromRow` to `toRow` of a triangle into the band that starts at
