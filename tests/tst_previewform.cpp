@@ -3,6 +3,7 @@
 // nothing moves unless a test moves it.
 
 #include "exception.h"
+#include "pixelcount.h"
 #include "tanimationclock.h"
 #include "tform1.h"
 
@@ -11,15 +12,6 @@
 #include <memory>
 
 namespace {
-
-int countPixels(const QImage &image, QRgb color)
-{
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            count += (image.pixel(x, y) | 0xFF000000u) == (color | 0xFF000000u);
-    return count;
-}
 
 QRgb pixelAt(const QImage &image, QPointF logical)
 {

@@ -4,6 +4,7 @@
 
 #include "designcamera.h"
 #include "mesh3d.h"
+#include "pixelcount.h"
 #include "propertypath.h"
 #include "rasterizer.h"
 #include "tcolormaterialsource.h"
@@ -116,15 +117,6 @@ bool sameColor(QRgb a, QRgb b, int tolerance = 0)
     return std::abs(qRed(a) - qRed(b)) <= tolerance &&
            std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
            std::abs(qBlue(a) - qBlue(b)) <= tolerance;
-}
-
-int countPixels(const QImage &image, QRgb color)
-{
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            count += (image.pixel(x, y) | 0xFF000000u) == (color | 0xFF000000u);
-    return count;
 }
 
 QVector3D outwardNormal(const Mesh3D &mesh, const std::array<quint32, 3> &t)
