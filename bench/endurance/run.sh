@@ -21,19 +21,6 @@ done
 /usr/bin/python3 -c 'import Xlib' 2>/dev/null ||
     { echo "missing: python3-xlib (apt-get install python3-xlib)" >&2; exit 1; }
 
-workdir=$(mktemp -d)
-exec 3>"$workdir/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$workdir/xvfb.log" 2>&1 &
-xvfb_pid=$!
-exec 3>&-
-trap 'kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; rm -rf "$workdir"' EXIT
-for _ in $(seq 100); do
-    [[ -s $workdir/display ]] && break
-    sleep 0.05
-done
-[[ -s $workdir/display ]] || { echo "Xvfb did not start:" >&2; cat "$workdir/xvfb.log" >&2; exit 1; }
-
-export DISPLAY=":$(head -n1 "$workdir/display")"
-export XDG_RUNTIME_DIR=$workdir
+source "$root/bench/privatexvfb.sh"
 unset QT_QPA_PLATFORM
 /usr/bin/python3 "$here/endurance.py" "$tintalo" --seconds "$seconds" --interval "$interval"

@@ -52,24 +52,7 @@ programs+=("minimal=$minimal")
 
 # A black root (-br) is what firstframe.py tells an unpainted window by; no window manager, so
 # a window is mapped the moment the program shows it.
-workdir=$(mktemp -d)
-exec 3>"$workdir/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -br -nolisten tcp >"$workdir/xvfb.log" 2>&1 &
-xvfb_pid=$!
-exec 3>&-
-trap 'kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; rm -rf "$workdir"' EXIT
-for _ in $(seq 100); do
-    [[ -s $workdir/display ]] && break
-    sleep 0.05
-done
-[[ -s $workdir/display ]] || {
-    echo "Xvfb did not start:" >&2
-    cat "$workdir/xvfb.log" >&2
-    exit 1
-}
-
-export DISPLAY=":$(head -n1 "$workdir/display")"
-export XDG_RUNTIME_DIR=$workdir
+source "$root/bench/privatexvfb.sh" -br
 # Where the daemon may not raise its file limit (a container, say) it says so on stderr; harmless.
 dbus-run-session -- /usr/bin/python3 "$here/firstframe.py" "$runs" "${programs[@]}" \
     2> >(grep -v 'Failed to set fd limit' >&2)
