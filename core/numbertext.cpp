@@ -33,25 +33,27 @@ static_assert(kLargestFinite == std::numeric_limits<long double>::max());
 
 char16_t g_decimalSeparator = u'.';
 
-[[noreturn, gnu::cold, gnu::noinline]] void ThrowNotInteger(std::u16string_view text)
+// Plain concatenation: the typed text is never a format string, so "%s" or NUL in it stay.
+[[noreturn, gnu::cold, gnu::noinline]] void
+ThrowQuoted(std::u16string_view quote, std::u16string_view text, std::u16string_view tail)
 {
-    // Plain concatenation: the typed text is never a format string, so "%s" or NUL in it stay.
     std::u16string message;
-    message.reserve(text.size() + 20);
-    message += u"''";
+    message.reserve(2 * quote.size() + text.size() + tail.size());
+    message += quote;
     message += text;
-    message += u"'' は整数ではありません";
+    message += quote;
+    message += tail;
     throw ConversionError(std::move(message));
 }
 
-[[noreturn, gnu::cold, gnu::noinline]] void ThrowNotDecimal(std::u16string_view text)
+[[noreturn]] void ThrowNotInteger(std::u16string_view text)
 {
-    std::u16string message;
-    message.reserve(text.size() + 20);
-    message += u"'";
-    message += text;
-    message += u"' は浮動小数点数ではありません";
-    throw ConversionError(std::move(message));
+    ThrowQuoted(u"''", text, u" は整数ではありません");
+}
+
+[[noreturn]] void ThrowNotDecimal(std::u16string_view text)
+{
+    ThrowQuoted(u"'", text, u" は浮動小数点数ではありません");
 }
 
 // Greater than 9 for anything but "0".."9" (a code unit below '0' wraps around).
