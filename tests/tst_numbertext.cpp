@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <fpu_control.h>
 #include <optional>
+#include <xmmintrin.h>
 
 Q_DECLARE_METATYPE(long double)
 
@@ -569,6 +570,9 @@ void TestNumberText::floatingPointModes()
     }
     fpu_control_t before;
     _FPU_GETCW(before);
+    // fegetround() reads the x87 word only; the SSE unit has its own rounding mode, which the
+    // parse sets too and must put back.
+    const unsigned mxcsrBefore = _mm_getcsr();
 
     auto controlWord = [] {
         fpu_control_t cw;
@@ -579,6 +583,7 @@ void TestNumberText::floatingPointModes()
         for (const DecimalPath path : {DecimalPath::Fastest, DecimalPath::General}) {
             const long double value = detail::ParseDecimalExtended(c.text, path);
             QCOMPARE(controlWord(), before);
+            QCOMPARE(_mm_getcsr(), mxcsrBefore);
             QVERIFY2(value == c.value,
                      qPrintable(QString::fromStdU16String(c.text) + ": " + hexFloat(value)));
             QCOMPARE(detail::ParseDecimalNumberTextVia(c.text, path), c.color);
@@ -587,6 +592,7 @@ void TestNumberText::floatingPointModes()
     // Leaving by an error restores the modes too.
     QVERIFY(errorOf([] { ParseDecimalNumberText(u"1e4933"); }));
     QCOMPARE(controlWord(), before);
+    QCOMPARE(_mm_getcsr(), mxcsrBefore);
     QCOMPARE(std::fegetround(), rounding);
 }
 
