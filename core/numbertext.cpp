@@ -392,11 +392,10 @@ std::int32_t ParseIntegerText(std::u16string_view text)
     }
 
     // The magnitude may reach 2^31 for "-2147483648"; 64 bits keep each step from wrapping.
+    // At least one digit is there: the text did not end after the sign.
     const std::uint64_t limit = negative ? 0x80000000u : 0x7FFFFFFFu;
-    std::uint64_t value = DigitValue(*p);
-    if (value > 9)
-        ThrowNotInteger(text);
-    for (++p; p != end; ++p) {
+    std::uint64_t value = 0;
+    for (; p != end; ++p) {
         const unsigned d = DigitValue(*p);
         if (d > 9)
             ThrowNotInteger(text);
