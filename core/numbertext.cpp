@@ -7,7 +7,6 @@
 #include <cassert>
 #include <cfenv>
 #include <charconv>
-#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <fpu_control.h>
