@@ -189,6 +189,8 @@ void CheckRgbToNumber(const std::u16string &text)
         start = end + 1;
     }
     LastBlue = 1;
+    LastGreen = 2;
+    LastRed = 3;
     LastNumber = 4;
     const auto result = Attempt([&] { return RgbToNumber(parts[0], parts[1], parts[2]); });
     std::optional<std::int32_t> values[3];
@@ -196,8 +198,11 @@ void CheckRgbToNumber(const std::u16string &text)
         values[i] = Attempt([&] { return ParseIntegerText(parts[i]); });
     Check(result.has_value() == (values[0] && values[1] && values[2]));
     if (!result) {
-        // Blue is stored as soon as it parses, the number only at the end.
+        // Each integer is stored as soon as it parses, and parsing stops at the first failure;
+        // the number only at the end.
         Check(LastBlue == (values[0] ? *values[0] : 1));
+        Check(LastGreen == (values[0] && values[1] ? *values[1] : 2));
+        Check(LastRed == 3);
         Check(LastNumber == 4);
         return;
     }
