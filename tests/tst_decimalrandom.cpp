@@ -284,7 +284,7 @@ bool RoundsToInfinity(const std::string &digits, std::int64_t scale)
 }
 
 // The low 32 bits of trunc(round64(N / D)) under the signed 64-bit range rule, for
-// 1/2 <= N/D < 2^65.
+// N/D >= 1/10 (ExpectedColor settles smaller values itself: they truncate to 0).
 ColorValue RoundTruncateLow32(const BigUInt &numerator, const BigUInt &denominator, bool negative)
 {
     // The binade: 2^e <= N/D < 2^(e+1). The bit lengths leave two candidates.
@@ -531,7 +531,8 @@ private:
     }
 
     // Values next to the largest finite value, 1.18973149535723176502126385303097020516906332...
-    // × 10^4932: at or below it they give 0, above it they are invalid.
+    // × 10^4932: below the halfway point to 2^16384, 1.18973149535723176505...e4932, they round
+    // to at most the largest value and give 0; from that point on they are invalid.
     std::u16string OverflowEdge()
     {
         static const std::string largest = "118973149535723176502126385303097020516906332";
