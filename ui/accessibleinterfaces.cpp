@@ -1,5 +1,6 @@
 #include "accessibleinterfaces.h"
 
+#include "colorvalue.h"
 #include "designcamera.h"
 #include "tform.h"
 #include "tlabel.h"
@@ -50,9 +51,10 @@ quint32 ShapeColor(const TShape3D *shape)
     return shape->material() ? shape->material()->Color() : TShape3D::DefaultMaterialColor;
 }
 
+// As the window writes a colour number.
 QString HexText(quint32 color)
 {
-    return QStringLiteral("%1").arg(color, 8, 16, QLatin1Char('0')).toUpper();
+    return QString::fromStdU16String(tintalo::ColorToHexText(color));
 }
 
 class LabelAccessible : public QAccessibleWidget
