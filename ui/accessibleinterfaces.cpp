@@ -46,11 +46,6 @@ QString ShapeName(const QObject *shape)
     return shape->property(ShapeNameProperty).toString();
 }
 
-quint32 ShapeColor(const TShape3D *shape)
-{
-    return shape->material() ? shape->material()->Color() : TShape3D::DefaultMaterialColor;
-}
-
 // As the window writes a colour number.
 QString HexText(quint32 color)
 {
@@ -127,7 +122,8 @@ private:
 class ShapeAccessible : public QAccessibleObject
 {
 public:
-    explicit ShapeAccessible(TShape3D *shape) : QAccessibleObject(shape), m_color(ShapeColor(shape))
+    explicit ShapeAccessible(TShape3D *shape)
+        : QAccessibleObject(shape), m_color(shape->materialColor())
     {
         // Changed comes with every animation frame as well; only a new colour is news.
         m_watch =
@@ -154,7 +150,7 @@ public:
         case QAccessible::Name:
             return ShapeName(shape());
         case QAccessible::Description:
-            return HexText(ShapeColor(shape()));
+            return HexText(shape()->materialColor());
         default:
             return {};
         }
@@ -175,7 +171,7 @@ private:
 
     void colorMayHaveChanged()
     {
-        const quint32 color = ShapeColor(shape());
+        const quint32 color = shape()->materialColor();
         if (color == m_color)
             return;
         m_color = color;

@@ -94,9 +94,14 @@ bool TShape3D::isMirrored() const
     return factors < 0;
 }
 
+quint32 TShape3D::materialColor() const
+{
+    return m_material ? m_material->Color() : DefaultMaterialColor;
+}
+
 quint32 TShape3D::drawColor() const
 {
-    const quint32 color = m_material ? m_material->Color() : DefaultMaterialColor;
+    const quint32 color = materialColor();
     if (m_opacity >= 1)
         return color;
     quint32 result = 0;

@@ -71,7 +71,9 @@ public:
     QMatrix4x4 modelMatrix() const;
     // True when the transform turns the mesh inside out (an odd number of negative factors).
     bool isMirrored() const;
-    // The colour the shape is drawn in: the material's (or claRed), times Opacity.
+    // The material's colour, or DefaultMaterialColor without one.
+    quint32 materialColor() const;
+    // The colour the shape is drawn in: materialColor() times Opacity.
     quint32 drawColor() const;
     // The unit mesh for the current subdivisions; built again only when they change.
     const Mesh3D &mesh() const;
