@@ -294,32 +294,28 @@ void SoftwareRasterizer::resolve()
                 columns = m_drawn[std::size_t(row)];
                 columns.add(m_previousDrawn[std::size_t(row)]);
             }
-            if (m_vectorPath) {
+            if (m_vectorPath)
                 resolveAndClearVector(int(bandRow), row, columns, m_bandUsed[bandRow]);
-                m_bandUsed[bandRow] = Run();
-                continue;
-            }
-            if (!columns.isEmpty()) {
-                quint32 *line = reinterpret_cast<quint32 *>(m_image.scanLine(row)) + columns.first;
-                const quint32 *samples =
-                    m_bandColor.data() +
-                    (bandRow * std::size_t(width) + std::size_t(columns.first)) * 4;
-                resolveSpanScalar(samples, columns.last - columns.first + 1, line);
-            }
-            clearBandRow(int(bandRow), m_bandUsed[bandRow]);
+            else
+                resolveAndClearScalar(int(bandRow), row, columns, m_bandUsed[bandRow]);
             m_bandUsed[bandRow] = Run();
         }
     }
     m_imageValid = true;
 }
 
-void SoftwareRasterizer::clearBandRow(int bandRow, Run columns)
+void SoftwareRasterizer::resolveAndClearScalar(int bandRow, int row, Run columns, Run used)
 {
-    if (columns.isEmpty())
+    const std::size_t rowStart = std::size_t(bandRow) * std::size_t(m_size.width());
+    if (!columns.isEmpty()) {
+        resolveSpanScalar(m_bandColor.data() + (rowStart + std::size_t(columns.first)) * 4,
+                          columns.last - columns.first + 1,
+                          reinterpret_cast<quint32 *>(m_image.scanLine(row)) + columns.first);
+    }
+    if (used.isEmpty())
         return;
-    const std::size_t first =
-        (std::size_t(bandRow) * std::size_t(m_size.width()) + std::size_t(columns.first)) * 4;
-    const auto count = std::size_t(columns.last - columns.first + 1) * 4;
+    const std::size_t first = (rowStart + std::size_t(used.first)) * 4;
+    const auto count = std::size_t(used.last - used.first + 1) * 4;
     std::fill_n(m_bandColor.data() + first, count, m_background);
     std::fill_n(m_bandDepth.data() + first, count, FarthestDepth);
 }
@@ -913,14 +909,7 @@ void SoftwareRasterizer::drawTriangleVector(const Triangle &t, int bandTop, int 
 
 void SoftwareRasterizer::resolveAndClearVector(int bandRow, int row, Run columns, Run used)
 {
-    if (!columns.isEmpty()) {
-        const quint32 *samples =
-            m_bandColor.data() +
-            (std::size_t(bandRow) * std::size_t(m_size.width()) + std::size_t(columns.first)) * 4;
-        resolveSpanScalar(samples, columns.last - columns.first + 1,
-                          reinterpret_cast<quint32 *>(m_image.scanLine(row)) + columns.first);
-    }
-    clearBandRow(bandRow, used);
+    resolveAndClearScalar(bandRow, row, columns, used);
 }
 #endif
 

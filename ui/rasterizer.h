@@ -134,11 +134,10 @@ private:
         }
         void add(Run other) { add(other.first, other.last); }
     };
-    // Puts background and farthest depth back into a run of the band buffer's row.
-    void clearBandRow(int bandRow, Run columns);
-    // resolveSpanScalar() over `columns` of a band row into image row `row`, with the vector
-    // unit, putting background and farthest depth back into the samples of `used` (which lies
-    // within `columns`) as it goes.
+    // resolveSpanScalar() over `columns` of a band row into image row `row`, then background
+    // and farthest depth put back into the samples of `used` (which lies within `columns`). The
+    // vector form does the same with the vector unit, clearing as it goes.
+    void resolveAndClearScalar(int bandRow, int row, Run columns, Run used);
     void resolveAndClearVector(int bandRow, int row, Run columns, Run used);
 
     QSize m_size;
