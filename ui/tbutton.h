@@ -38,5 +38,5 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    TTextSettings m_text{this, QPalette::ButtonText, TTextSettings::Kind::StyledText};
+    TTextSettings m_text{this, QPalette::ButtonText};
 };

@@ -147,5 +147,5 @@ private:
     LayeredPicture m_face;
     std::optional<FaceKey> m_faceKey; // empty: m_face must be recorded again
     int m_faceRecordCount = 0;
-    TTextSettings m_text{this, QPalette::ButtonText, TTextSettings::Kind::StyledText};
+    TTextSettings m_text{this, QPalette::ButtonText};
 };

@@ -35,5 +35,6 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    TTextSettings m_text{this, QPalette::Text, TTextSettings::Kind::EntryBox};
+    // No StyledSettings: the font and colour are all the box's own.
+    TTextSettings m_text{this, QPalette::Text, 0};
 };

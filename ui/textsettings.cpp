@@ -20,15 +20,14 @@ QFont MakeFont(const QString &family, double pixelSize, int style)
 }
 } // namespace
 
-TTextSettings::TTextSettings(QWidget *control, QPalette::ColorRole textRole, Kind kind)
-    : m_control(control), m_textRole(textRole), m_kind(kind)
+TTextSettings::TTextSettings(QWidget *control, QPalette::ColorRole textRole, int styledSettings)
+    : m_control(control), m_textRole(textRole), m_styledSettings(styledSettings)
 {
     QObject::connect(&m_font, &TFont::Changed, control, [this] { Apply(); });
 }
 
 bool TTextSettings::setFontColor(quint32 color)
 {
-    m_fontColorSet = true;
     if (color == m_fontColor)
         return false;
     m_fontColor = color;
@@ -45,11 +44,6 @@ bool TTextSettings::setStyledSettings(int settings)
     return true;
 }
 
-QFont TTextSettings::LookFont()
-{
-    return MakeFont(QString(), TFont::DefaultSize, 0);
-}
-
 void TTextSettings::Loaded()
 {
     if (m_pending)
@@ -63,20 +57,12 @@ void TTextSettings::Apply()
         return;
     }
     m_pending = false;
-    QFont font;
-    quint32 color = 0;
-    if (m_kind == Kind::EntryBox) {
-        font = MakeFont(m_font.Family(), m_font.Size(), m_font.Style());
-        color = m_fontColorSet ? m_fontColor : LookFontColor;
-    } else {
-        using namespace TStyledSetting;
-        const auto fromLook = [this](int setting) { return (m_styledSettings & setting) != 0; };
-        font = MakeFont(fromLook(ssFamily) ? QString() : m_font.Family(),
-                        fromLook(ssSize) ? TFont::DefaultSize : m_font.Size(),
-                        fromLook(ssStyle) ? 0 : m_font.Style());
-        color = fromLook(ssFontColor) ? LookFontColor : m_fontColor;
-    }
-    m_control->setFont(font);
+    using namespace TStyledSetting;
+    const auto fromLook = [this](int setting) { return (m_styledSettings & setting) != 0; };
+    m_control->setFont(MakeFont(fromLook(ssFamily) ? QString() : m_font.Family(),
+                                fromLook(ssSize) ? TFont::DefaultSize : m_font.Size(),
+                                fromLook(ssStyle) ? 0 : m_font.Style()));
+    const quint32 color = fromLook(ssFontColor) ? LookFontColor : m_fontColor;
     QPalette palette = m_control->palette();
     palette.setColor(m_textRole, QColor::fromRgba(color));
     m_control->setPalette(palette);

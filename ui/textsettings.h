@@ -17,15 +17,15 @@ inline constexpr int Default = ssFamily | ssSize | ssFontColor;
 // The text attributes of one control, and how they become the QFont and colour it draws with.
 // The look supplies the default family, size 11, regular and black; a label or button takes each
 // attribute named in its StyledSettings from the look and the rest from its own Font and
-// FontColor. An entry box has no StyledSettings: it keeps its own font (the look's font would
-// only replace one still at the default size, which is the same font) and its own colour once
-// one has been set, else the look's colour.
+// FontColor. An entry box has no StyledSettings, which is the same as none of them set: it keeps
+// its own font (the look's font would only replace one still at the default size, which is the
+// same font) and its own colour, which is the look's black until one is set.
 class TTextSettings
 {
 public:
-    enum class Kind { StyledText, EntryBox };
-
-    TTextSettings(QWidget *control, QPalette::ColorRole textRole, Kind kind);
+    // `styledSettings` is the control's StyledSettings until it stores its own.
+    TTextSettings(QWidget *control, QPalette::ColorRole textRole,
+                  int styledSettings = TStyledSetting::Default);
 
     TFont *Font() { return &m_font; }
     quint32 FontColor() const { return m_fontColor; }
@@ -40,16 +40,13 @@ public:
     void Apply();
     void Loaded();
 
-    static QFont LookFont();
     static constexpr quint32 LookFontColor = TAlphaColors::claBlack;
 
 private:
     QWidget *m_control;
     QPalette::ColorRole m_textRole;
-    Kind m_kind;
     TFont m_font;
-    quint32 m_fontColor = TAlphaColors::claBlack;
-    bool m_fontColorSet = false;
-    int m_styledSettings = TStyledSetting::Default;
+    quint32 m_fontColor = LookFontColor;
+    int m_styledSettings;
     bool m_pending = false;
 };

@@ -49,5 +49,5 @@ private:
     void PlaceAroundBox();
 
     QRect m_box;
-    TTextSettings m_text{this, QPalette::WindowText, TTextSettings::Kind::StyledText};
+    TTextSettings m_text{this, QPalette::WindowText};
 };
