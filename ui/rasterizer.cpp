@@ -330,6 +330,17 @@ std::array<SoftwareRasterizer::Edge, 3> SoftwareRasterizer::EdgesOf(const Triang
     return {edge(t.a, t.b), edge(t.b, t.c), edge(t.c, t.a)};
 }
 
+SoftwareRasterizer::DepthPlane SoftwareRasterizer::DepthPlaneOf(const Triangle &t)
+{
+    const ScreenVertex &a = t.a, &b = t.b, &c = t.c;
+    const double area = double((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y));
+    const double zx =
+        (double(b.z - a.z) * double(c.y - a.y) - double(c.z - a.z) * double(b.y - a.y)) / area;
+    const double zy =
+        (double(c.z - a.z) * double(b.x - a.x) - double(b.z - a.z) * double(c.x - a.x)) / area;
+    return {a.z - zx * double(a.x) - zy * double(a.y), zx, zy};
+}
+
 void SoftwareRasterizer::drawTriangle(const Triangle &t, int bandTop, int fromRow, int toRow)
 {
     const ScreenVertex &a = t.a, &b = t.b, &c = t.c;
@@ -346,13 +357,7 @@ void SoftwareRasterizer::drawTriangle(const Triangle &t, int bandTop, int fromRo
     if (firstRow > lastRow || boxFirstColumn > boxLastColumn)
         return;
 
-    // Depth is affine in screen space: z = z0 + zx * x + zy * y (x, y in 1/256 pixel).
-    const double area = double((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y));
-    const double zx =
-        (double(b.z - a.z) * double(c.y - a.y) - double(c.z - a.z) * double(b.y - a.y)) / area;
-    const double zy =
-        (double(c.z - a.z) * double(b.x - a.x) - double(b.z - a.z) * double(c.x - a.x)) / area;
-    const double z0 = a.z - zx * double(a.x) - zy * double(a.y);
+    const auto [z0, zx, zy] = DepthPlaneOf(t);
 
     // Row by row, everything below moves on by a constant: the edge functions and depths at
     // the four samples of column 0, and, for each sloped edge and sample line, the column where
@@ -671,12 +676,7 @@ void SoftwareRasterizer::drawTriangleVector(const Triangle &t, int bandTop, int 
         return;
     setup.argb = t.argb;
 
-    const double area = double((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y));
-    const double zx =
-        (double(b.z - a.z) * double(c.y - a.y) - double(c.z - a.z) * double(b.y - a.y)) / area;
-    const double zy =
-        (double(c.z - a.z) * double(b.x - a.x) - double(b.z - a.z) * double(c.x - a.x)) / area;
-    const double z0 = a.z - zx * double(a.x) - zy * double(a.y);
+    const auto [z0, zx, zy] = DepthPlaneOf(t);
     const qint64 firstRowTop = qint64(firstRow) * SubPixel;
     for (std::size_t k = 0; k < 4; ++k)
         setup.rowZ[k] = z0 + zx * double(SampleX[k]) + zy * double(firstRowTop + SampleY[k]);

@@ -96,6 +96,12 @@ private:
     // The three edges a->b, b->c, c->a; the bias of -1 on edges that are neither top nor left
     // applies the top-left rule.
     static std::array<Edge, 3> EdgesOf(const Triangle &t);
+    // Depth is affine in screen space: z = z0 + zx * x + zy * y (x, y in 1/256 pixel).
+    struct DepthPlane
+    {
+        double z0, zx, zy;
+    };
+    static DepthPlane DepthPlaneOf(const Triangle &t);
     void queueTriangle(const ScreenVertex &a, const ScreenVertex &b, const ScreenVertex &c,
                        quint32 argb);
     // Rasterises rows `fromRow` to `toRow` of a triangle into the band that starts at
