@@ -11,16 +11,6 @@
 
 #include <memory>
 
-namespace {
-
-QRgb pixelAt(const QImage &image, QPointF logical)
-{
-    const qreal dpr = image.devicePixelRatio();
-    return image.pixel(int(logical.x() * dpr), int(logical.y() * dpr)) | 0xFF000000u;
-}
-
-} // namespace
-
 class TestPreviewForm : public QObject
 {
     Q_OBJECT

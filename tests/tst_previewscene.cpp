@@ -99,14 +99,6 @@ struct TwoSpheres
     }
 };
 
-// The colour of the device pixel under a point given in the viewport's logical pixels.
-QRgb pixelAt(const QImage &image, QPointF logical)
-{
-    const qreal dpr = image.devicePixelRatio();
-    return image.pixel(int(std::floor(logical.x() * dpr)), int(std::floor(logical.y() * dpr))) |
-           0xFF000000u;
-}
-
 QString rgb(QRgb c)
 {
     return QString::asprintf("(%d, %d, %d)", qRed(c), qGreen(c), qBlue(c));
