@@ -680,9 +680,12 @@ void TestPreviewScene::drawsOnlyWhenSomethingChanged()
     preview.viewport.sceneImage();
     QCOMPARE(preview.viewport.renderCount(), 1);
 
-    // A material that no shape of this viewport uses.
+    // A material that no shape of this viewport uses, alone or in the scene's own tree.
     TColorMaterialSource unused;
     unused.setColor(TAlphaColors::claBlue);
+    auto *unnamed = new TColorMaterialSource(preview.sphere1);
+    unnamed->setObjectName("NoShapeNamesThis");
+    unnamed->setColor(TAlphaColors::claBlue);
     preview.viewport.sceneImage();
     QCOMPARE(preview.viewport.renderCount(), 1);
 
