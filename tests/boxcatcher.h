@@ -7,8 +7,6 @@
 #include <QPointer>
 #include <QTimer>
 
-#include <functional>
-
 // Watches for modal message boxes while the code under test runs its nested loop, records what
 // each one shows, and dismisses it with its OK button, as a user would.
 struct ShownBox
@@ -26,9 +24,7 @@ struct ShownBox
 class BoxCatcher : public QObject
 {
 public:
-    // `whileOpen` runs once for each box while it is still open (before OK is pressed).
-    explicit BoxCatcher(std::function<void(QMessageBox *)> whileOpen = {})
-        : m_whileOpen(std::move(whileOpen))
+    BoxCatcher()
     {
         m_timer.setInterval(10);
         connect(&m_timer, &QTimer::timeout, this, [this] { Poll(); });
@@ -57,8 +53,6 @@ private:
         shown.owner = box->parentWidget();
         shown.size = box->size();
         boxes << shown;
-        if (m_whileOpen)
-            m_whileOpen(box);
         if (QAbstractButton *ok = box->button(QMessageBox::Ok))
             ok->click();
         else
@@ -67,5 +61,4 @@ private:
 
     QTimer m_timer;
     QPointer<QMessageBox> m_lastBox; // a QPointer: the next box may reuse the address
-    std::function<void(QMessageBox *)> m_whileOpen;
 };

@@ -36,7 +36,6 @@ public:
     // keep it. Throws std::bad_alloc when the images cannot be had, leaving the picture empty.
     void record(const QPainter &target, const std::function<void(QPainter &)> &draw);
     void clear();
-    bool isEmpty() const { return m_layers.isEmpty(); }
 
     // Whether the picture was recorded for `target`'s pixel grid (device pixel ratio and pixel
     // phase); when not, painting it would shift or blur it.
