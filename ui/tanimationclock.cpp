@@ -64,10 +64,7 @@ void TAnimationClock::remove(TFloatAnimation *animation)
 
 bool TAnimationClock::contains(const TFloatAnimation *animation) const
 {
-    for (const auto &a : m_animations)
-        if (a == animation)
-            return true;
-    return false;
+    return m_animations.contains(animation);
 }
 
 int TAnimationClock::animationCount() const

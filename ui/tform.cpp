@@ -19,11 +19,6 @@ void CallOwnMethod(QObject *object, const QMetaMethod &method, QObject *sender)
     object->qt_metacall(QMetaObject::InvokeMetaMethod, method.methodIndex(), arguments);
 }
 
-std::u16string ToU16(const QString &text)
-{
-    return text.toStdU16String();
-}
-
 void BindEvent(TForm *form, QObject *component, const char *event, const QString &handlerName)
 {
     const QMetaObject *meta = form->metaObject();
@@ -33,9 +28,10 @@ void BindEvent(TForm *form, QObject *component, const char *event, const QString
     auto *button = qobject_cast<QAbstractButton *>(component);
     if (index < 0 || !button) {
         throw tintalo::Exception(
-            ToU16(QStringLiteral("Error reading %1.%2: the form has no "
-                                 "handler '%3' for it")
-                      .arg(component->objectName(), QLatin1String(event), handlerName)));
+            QStringLiteral("Error reading %1.%2: the form has no "
+                           "handler '%3' for it")
+                .arg(component->objectName(), QLatin1String(event), handlerName)
+                .toStdU16String());
     }
     const QMetaMethod handler = meta->method(index);
     QObject::connect(button, &QAbstractButton::clicked, form, [form, handler, button] {
