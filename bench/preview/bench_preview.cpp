@@ -62,14 +62,19 @@ struct Timing
     double median = 0, best = 0;
 };
 
-// Draws the viewport `count` times as an animation frame does: marked stale, then drawn.
-Timing timeRenders(TViewport3D *viewport, int count)
+// Draws the viewport `count` times as an animation frame does: marked stale, then drawn. With
+// `sleepFirst`, each drawing follows a 30 ms sleep, as it does in the running program between
+// clock events: a thread that wakes from sleep finds cold caches and a slowed core (on this VM
+// that costs about 1.6x the warm figure), so this is the figure the program's CPU use follows.
+Timing timeRenders(TViewport3D *viewport, int count, bool sleepFirst = false)
 {
     std::vector<double> us;
     us.reserve(std::size_t(count));
     viewport->sceneImage(); // buffers made, first drawing done
     for (int i = 0; i < count; ++i) {
         viewport->invalidateScene();
+        if (sleepFirst)
+            QThread::msleep(30);
         QElapsedTimer timer;
         timer.start();
         viewport->sceneImage();
@@ -83,7 +88,8 @@ void renderTimes()
 {
     std::unique_ptr<TForm1> form = loadFormOnTestClock();
     std::printf("Drawing one frame of a viewport (software rasteriser, 4 samples a pixel), "
-                "dpr %.1f, median and best of 300:\n",
+                "dpr %.1f,\nmedian and best of 300 back to back (warm), median of 100 each after "
+                "a 30 ms sleep:\n",
                 form->Viewport3D1->devicePixelRatioF());
     struct State
     {
@@ -95,7 +101,9 @@ void renderTimes()
                                State{"Viewport3D1 at 10 s  (width 100, x-scale 20)", 5}}) {
         advance(state.seconds);
         const Timing t = timeRenders(form->Viewport3D1, 300);
-        std::printf("  %-46s %8.1f us  (best %.1f us)\n", state.name, t.median, t.best);
+        const Timing slept = timeRenders(form->Viewport3D1, 100, true);
+        std::printf("  %-46s %8.1f us  (best %.1f us)   after sleep %8.1f us\n", state.name,
+                    t.median, t.best, slept.median);
     }
     const Timing divider = timeRenders(form->Viewport3D2, 300);
     std::printf("  %-46s %8.1f us  (best %.1f us)\n", "Viewport3D2, the divider", divider.median,
