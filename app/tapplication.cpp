@@ -1,10 +1,12 @@
 #include "tapplication.h"
 
 #include "handlerguard.h"
+#include "japanesefont.h"
 #include "numbertext.h"
 #include "qttranslations.h"
 
 #include <QApplication>
+#include <QFont>
 #include <QIcon>
 #include <QImageReader>
 #include <QLocale>
@@ -63,6 +65,17 @@ void TApplication::Initialize()
         icon.addPixmap(QPixmap::fromImage(reader.read()));
     }
     QApplication::setWindowIcon(icon);
+    // Every text of the window is Japanese or mixes Japanese with Latin letters. Outside a
+    // Japanese locale Qt's default family (DejaVu Sans, say) has no kana or kanji, so each text
+    // would be set in two fonts of different shapes and heights, and its first drawing would go
+    // through Qt's font fallback. The desktop's Japanese sans-serif has Latin letters of its own
+    // and is what a Japanese desktop shows here anyway. The message box and the entry boxes'
+    // menus share it.
+    if (const QString family = JapaneseSansSerifFamily(); !family.isEmpty()) {
+        QFont font = QApplication::font();
+        font.setFamilies({family});
+        QApplication::setFont(font);
+    }
     QCoreApplication::setApplicationVersion(QStringLiteral(TINTALO_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.tintalo"));
     // Only closing the main form ends the program, never the closing of some other window.

@@ -39,7 +39,7 @@ public:
     // failed, so that a window that never opened is not reported as a success.
     int Execute(const std::function<void()> &startup) noexcept;
 
-    // Window icon, version and Qt's own translations; nothing visible.
+    // Window icon, version, the look's font family and Qt's own translations; nothing shown.
     void Initialize();
 
     // Records the request; Run creates the window and then fills in `reference`, which is

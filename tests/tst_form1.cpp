@@ -9,9 +9,13 @@
 #include "tform1.h"
 
 #include <QDir>
+#include <QFontDatabase>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextLayout>
 #include <QWindow>
 
 #include <memory>
@@ -44,7 +48,7 @@ class TestForm1 : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { m_application = std::make_unique<TApplication>(); }
+    void initTestCase();
     void init();
     void cleanup() { m_form.reset(); }
 
@@ -55,6 +59,8 @@ private slots:
     void controls();
     void tallTextIsCentredOnItsBox();
     void noteFitsOnOneLine();
+    void textsAreSetInOneFont_data();
+    void textsAreSetInOneFont();
     void entryBoxShowsWholeDigits();
     void tabOrder();
     void buttonKeys_data();
@@ -79,6 +85,13 @@ private:
     std::unique_ptr<TApplication> m_application;
     std::unique_ptr<TForm1> m_form;
 };
+
+// The window as the program shows it: with the application's font, icon and translations.
+void TestForm1::initTestCase()
+{
+    m_application = std::make_unique<TApplication>();
+    m_application->Initialize();
+}
 
 void TestForm1::init()
 {
@@ -225,6 +238,41 @@ void TestForm1::noteFitsOnOneLine()
     QVERIFY(!note.contains(u'\n'));
     const int width = QFontMetrics(m_form->Label7->font()).horizontalAdvance(note);
     QVERIFY2(width <= 473, qPrintable(QString::number(width)));
+}
+
+// Japanese and Latin letters of one text come from one font, so they share shapes, weights and
+// a baseline; with a font for Latin alone, Qt would set the kana and kanji in a fallback font.
+void TestForm1::textsAreSetInOneFont_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("Label6") << "Label6" << QString();
+    QTest::newRow("Label7") << "Label7" << QString();
+    QTest::newRow("Label8") << "Label8" << QString();
+    QTest::newRow("Button1") << "Button1" << QString();
+    QTest::newRow("CornerButton1") << "CornerButton1" << QString();
+    QTest::newRow("Edit4 with a mixed text") << "Edit4" << QStringLiteral("0x色FF");
+}
+
+void TestForm1::textsAreSetInOneFont()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, text);
+    if (QFontDatabase::families(QFontDatabase::Japanese).isEmpty())
+        QSKIP("no font with Japanese is installed");
+    auto *widget = m_form->findChild<QWidget *>(control);
+    QVERIFY(widget);
+    if (text.isEmpty())
+        text = widget->property("text").toString();
+    QVERIFY(!text.isEmpty());
+    QTextLayout layout(text, widget->font());
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    QCOMPARE(runs.size(), 1);
+    QVERIFY(QFontDatabase::writingSystems(runs.first().rawFont().familyName())
+                .contains(QFontDatabase::Japanese));
 }
 
 // The 20-pixel bold digits must not be cut by the 22-pixel box: render the box and look for
