@@ -235,10 +235,8 @@ private:
         // A mode other than SourceOver (a style that clears or punches out what it drew) cannot
         // be kept as a layer of its own; it acts on the layer drawn so far, not on earlier ones.
         if (painter()->compositionMode() != QPainter::CompositionMode_SourceOver) {
-            if (m_current.isNull()) {
+            if (m_current.isNull())
                 m_current = newImage();
-                m_currentBox = QRect();
-            }
             QPainter p(&m_current);
             copyState(p, part);
             p.setCompositionMode(painter()->compositionMode());
@@ -365,8 +363,7 @@ QPointF phaseOf(const QPainter &painter)
 
 void LayeredPicture::record(const QPainter &target, const std::function<void(QPainter &)> &draw)
 {
-    m_layers.clear();
-    m_devicePixelRatio = 0;
+    clear();
     const QPointF phase = phaseOf(target);
     QList<Layer> layers;
     LayerDevice device(*target.device(), phase, layers);
