@@ -140,9 +140,11 @@ void TestShell::conversionErrorBox()
     QFETCH(QString, shown);
     BoxCatcher boxes;
     QString labelsAfterBox;
+    QWidget *mainForm = nullptr;
     bool timedOut = false;
     const int status = RunProgram(
         [&] {
+            mainForm = Form1;
             Form1->findChild<TEdit *>(edit)->setText(text);
             QTest::mouseClick(Form1->findChild<QAbstractButton *>(button), Qt::LeftButton);
             labelsAfterBox = Form1->Label4->text() + Form1->Label12->text();
@@ -159,7 +161,8 @@ void TestShell::conversionErrorBox()
     QCOMPARE(box.textFormat, Qt::PlainText);
     QCOMPARE(box.buttons, QStringList{QStringLiteral("OK")});
     QVERIFY(!box.buttonHasIcon);
-    QVERIFY(box.owner != nullptr); // owned by the main window
+    QVERIFY(box.owner != nullptr);
+    QCOMPARE(box.owner, mainForm); // owned by the main window
     QCOMPARE(labelsAfterBox, QString());
 }
 
