@@ -12,7 +12,6 @@
 #include <QFontDatabase>
 #include <QGlyphRun>
 #include <QRawFont>
-#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextLayout>

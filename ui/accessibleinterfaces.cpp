@@ -9,7 +9,6 @@
 
 #include <QAccessibleObject>
 #include <QAccessibleWidget>
-#include <QPointer>
 #include <QVector4D>
 #include <QWindow>
 
