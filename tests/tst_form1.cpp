@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QGlyphRun>
 #include <QRawFont>
 #include <QSignalSpy>
@@ -272,6 +273,8 @@ void TestForm1::textsAreSetInOneFont()
     QCOMPARE(runs.size(), 1);
     QVERIFY(QFontDatabase::writingSystems(runs.first().rawFont().familyName())
                 .contains(QFontDatabase::Japanese));
+    // The control's own font, not a fallback: a text of kana or kanji alone is one run too.
+    QCOMPARE(runs.first().rawFont().familyName(), QFontInfo(widget->font()).family());
 }
 
 // The 20-pixel bold digits must not be cut by the 22-pixel box: render the box and look for
