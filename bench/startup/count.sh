@@ -75,7 +75,8 @@ callgrind_annotate --inclusive=yes --threshold=100 "$workdir/tintalo.out" 2>/dev
     { lines[++n] = $0 }
     END {
         show("QApplication constructor", "QApplication::QApplication\\(int&")
-        show("TApplication::Initialize (window icon...)", "TApplication::Initialize\\(\\) \\[")
+        show("TApplication::Initialize (icon, font...)", "TApplication::Initialize\\(\\) \\[")
+        show("  fontconfig start-up (also in minimal)", "FcInitLoadConfigAndFonts \\[")
         show("setupUi (the definition)", "Ui_TForm1::setupUi\\(TForm\\*\\) \\[")
         show("  font database (also in minimal)", "QFontDatabasePrivate::ensureFontDatabase\\(\\) \\[")
         show("TForm::FinishLoading (Loaded())", "TForm::FinishLoading\\(\\) \\[")
