@@ -157,7 +157,7 @@ private slots:
     void nonFiniteValuesDrawNoGarbage_data();
     void nonFiniteValuesDrawNoGarbage();
     void sharedEdgesDrawOnce();
-    void vectorAndScalarPathsAgree();
+    void everyPathAgrees();
 
     // When drawing happens
     void drawsOnlyWhenSomethingChanged();
@@ -631,36 +631,40 @@ void TestPreviewScene::sharedEdgesDrawOnce()
             QCOMPARE(rgb(image.pixel(x, y)), rgb(qRgb(127, 127, 255)));
 }
 
-void TestPreviewScene::vectorAndScalarPathsAgree()
+void TestPreviewScene::everyPathAgrees()
 {
-    if (!SoftwareRasterizer::hasVectorPath())
-        QSKIP("this build has only the scalar path");
+    const std::vector<SoftwareRasterizer::Path> paths = SoftwareRasterizer::availablePaths();
+    if (paths.size() < 2)
+        QSKIP("this build has only the portable path");
     // The preview through a whole animation cycle, with a translucent Sphere2 so that blending
-    // and equal depths are covered too, drawn both ways at once; the kept buffers carry each
-    // frame into the next.
+    // and equal depths are covered too, drawn by every path at once (the portable reference
+    // first); the kept buffers carry each frame into the next.
     Preview preview;
     preview.material2->setColor(0x800000FFu);
-    SoftwareRasterizer vector, scalar;
-    scalar.setVectorPathEnabled(false);
+    std::vector<SoftwareRasterizer> rasterizers(paths.size());
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        rasterizers[i].setPath(paths[i]);
     const QSize size = (PreviewSize * preview.viewport.devicePixelRatioF()).toSize();
     const QMatrix4x4 viewProjection = DesignCamera::viewProjectionMatrix(PreviewSize);
     for (double t = 0; t <= 20; t += 0.75) {
         const double forward = t <= 10 ? t / 10 : (20 - t) / 10;
         preview.sphere1->setWidth(100 * forward);
         preview.sphere2->Scale()->setX(-20 + 40 * forward);
-        for (SoftwareRasterizer *r : {&vector, &scalar}) {
-            r->resize(size);
-            r->clear(TAlphaColors::claWhite);
+        for (SoftwareRasterizer &r : rasterizers) {
+            r.resize(size);
+            r.clear(TAlphaColors::claWhite);
             for (const TShape3D *shape : preview.viewport.shapes())
-                r->drawMesh(shape->mesh(), viewProjection * shape->modelMatrix(),
-                            shape->drawColor(), shape->isMirrored());
+                r.drawMesh(shape->mesh(), viewProjection * shape->modelMatrix(), shape->drawColor(),
+                           shape->isMirrored());
             // Sphere2 once more, exactly as near as itself.
             const TSphere *again = preview.sphere2;
-            r->drawMesh(again->mesh(), viewProjection * again->modelMatrix(), 0x40FF0000u,
-                        again->isMirrored());
-            r->resolve();
+            r.drawMesh(again->mesh(), viewProjection * again->modelMatrix(), 0x40FF0000u,
+                       again->isMirrored());
+            r.resolve();
         }
-        QVERIFY2(vector.image() == scalar.image(), qPrintable(QString("at %1 s").arg(t)));
+        for (std::size_t i = 1; i < paths.size(); ++i)
+            QVERIFY2(rasterizers[i].image() == rasterizers[0].image(),
+                     qPrintable(QString("path %1 at %2 s").arg(int(paths[i])).arg(t)));
     }
 }
 

@@ -1,8 +1,9 @@
-// The rasteriser's vector path against its scalar reference, on triangles chosen to reach each
-// of the vector path's cases: the 32-bit and 64-bit edge functions, flat edges, translucent
-// colours, equal depths, clipping at the planes and the guard band, and runs that start and end
-// on partly covered pixels. The two must give the same image, bit for bit, frame after frame
-// (the kept buffers carry each frame into the next).
+// The rasteriser's vector paths (SSE2, and AVX2 where the processor has it) against the portable
+// reference, on triangles chosen to reach each of the vector paths' cases: the 32-bit and 64-bit
+// edge functions, flat edges, translucent colours, equal depths, clipping at the planes and the
+// guard band, runs that start and end on partly covered pixels, and runs of odd and even length.
+// Each must give the same image as the reference, bit for bit, frame after frame (the kept
+// buffers carry each frame into the next).
 
 #include "rasterizer.h"
 
@@ -15,11 +16,11 @@ class TestRasterizer : public QObject
     Q_OBJECT
 
 private slots:
-    void vectorPathMatchesScalar_data();
-    void vectorPathMatchesScalar();
+    void vectorPathsMatchPortable_data();
+    void vectorPathsMatchPortable();
 };
 
-void TestRasterizer::vectorPathMatchesScalar_data()
+void TestRasterizer::vectorPathsMatchPortable_data()
 {
     QTest::addColumn<float>("reach");      // corners within +-reach in clip x and y
     QTest::addColumn<bool>("flatEdges");   // two corners share their y
@@ -33,10 +34,11 @@ void TestRasterizer::vectorPathMatchesScalar_data()
     QTest::newRow("near and far planes") << 1.2f << false << true << 1.5f;
 }
 
-void TestRasterizer::vectorPathMatchesScalar()
+void TestRasterizer::vectorPathsMatchPortable()
 {
-    if (!SoftwareRasterizer::hasVectorPath())
-        QSKIP("this build has only the scalar path");
+    const std::vector<SoftwareRasterizer::Path> paths = SoftwareRasterizer::availablePaths();
+    if (paths.size() < 2)
+        QSKIP("this build has only the portable path");
     QFETCH(float, reach);
     QFETCH(bool, flatEdges);
     QFETCH(bool, translucent);
@@ -46,8 +48,10 @@ void TestRasterizer::vectorPathMatchesScalar()
     auto uniform = [&](float bound) {
         return std::uniform_real_distribution<float>(-bound, bound)(random);
     };
-    SoftwareRasterizer vector, scalar;
-    scalar.setVectorPathEnabled(false);
+    // One rasteriser per path, the portable reference first.
+    std::vector<SoftwareRasterizer> rasterizers(paths.size());
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        rasterizers[i].setPath(paths[i]);
     // Not a whole number of bands high, so the last band is short.
     const QSize size(301, 203);
     QMatrix4x4 identity;
@@ -66,18 +70,26 @@ void TestRasterizer::vectorPathMatchesScalar()
                 argb = quint32(random());
             meshes.emplace_back(std::move(mesh), argb);
         }
-        for (SoftwareRasterizer *r : {&vector, &scalar}) {
-            r->resize(size);
-            r->clear(background);
+        for (SoftwareRasterizer &r : rasterizers) {
+            r.resize(size);
+            r.clear(background);
             for (const auto &[mesh, argb] : meshes) {
-                // Both windings, so that each triangle is drawn whichever way it faces, and the
-                // second time exactly as near as the first.
-                r->drawMesh(mesh, identity, argb, false);
-                r->drawMesh(mesh, identity, argb, true);
+                // Both windings, so that each triangle is drawn whichever way it faces.
+                r.drawMesh(mesh, identity, argb, false);
+                r.drawMesh(mesh, identity, argb, true);
             }
-            r->resolve();
+            // Every third one again in another colour, exactly as near as the first time: the
+            // depth test's equal case decides those samples.
+            for (std::size_t n = 0; n < meshes.size(); n += 3) {
+                const quint32 argb = meshes[n].second ^ 0x00FFFFFFu;
+                r.drawMesh(meshes[n].first, identity, argb, false);
+                r.drawMesh(meshes[n].first, identity, argb, true);
+            }
+            r.resolve();
         }
-        QVERIFY2(vector.image() == scalar.image(), qPrintable(QString("frame %1").arg(frame)));
+        for (std::size_t i = 1; i < paths.size(); ++i)
+            QVERIFY2(rasterizers[i].image() == rasterizers[0].image(),
+                     qPrintable(QString("path %1, frame %2").arg(int(paths[i])).arg(frame)));
     }
 }
 

@@ -8,12 +8,21 @@
 #else
 #define TINTALO_RASTERIZER_SSE2 0
 #endif
+// The AVX2 code is compiled for that instruction set function by function (GCC's and Clang's
+// target attribute) and chosen at run time, so the build needs no flag and runs anywhere.
+#if TINTALO_RASTERIZER_SSE2 && defined(__x86_64__) && defined(__GNUC__)
+#define TINTALO_RASTERIZER_AVX2 1
+#include <immintrin.h>
+#else
+#define TINTALO_RASTERIZER_AVX2 0
+#endif
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
 #include <new>
+#include <type_traits>
 
 namespace {
 
@@ -120,6 +129,10 @@ int ceilToInt(double x)
     const int i = int(x);
     return i + int(x > double(i));
 }
+
+// The vector paths' ways of drawing a row's run, defined with them below.
+struct Sse2Pixels;
+struct Avx2Pixels;
 
 // Writes one sample that passed the depth test.
 inline void drawSample(quint32 argb, float z, quint32 &color, float &depth)
@@ -277,12 +290,24 @@ void SoftwareRasterizer::resolve()
             if (t.firstRow > bandBottom || t.lastRow < bandTop)
                 continue;
             const int from = std::max(t.firstRow, bandTop), to = std::min(t.lastRow, bandBottom);
-            if (!m_vectorPath)
+            const bool opaque = (t.argb >> 24) == 0xFF;
+            switch (m_path) {
+            case Path::Portable:
                 drawTriangle(t, bandTop, from, to);
-            else if ((t.argb >> 24) == 0xFF)
-                drawTriangleVector<true>(t, bandTop, from, to);
-            else
-                drawTriangleVector<false>(t, bandTop, from, to);
+                break;
+            case Path::Sse2:
+                if (opaque)
+                    drawTriangleVector<true, Sse2Pixels>(t, bandTop, from, to);
+                else
+                    drawTriangleVector<false, Sse2Pixels>(t, bandTop, from, to);
+                break;
+            case Path::Avx2:
+                if (opaque)
+                    drawTriangleVector<true, Avx2Pixels>(t, bandTop, from, to);
+                else
+                    drawTriangleVector<false, Avx2Pixels>(t, bandTop, from, to);
+                break;
+            }
         }
 
         for (int row = bandTop; row <= bandBottom; ++row) {
@@ -294,7 +319,7 @@ void SoftwareRasterizer::resolve()
                 columns = m_drawn[std::size_t(row)];
                 columns.add(m_previousDrawn[std::size_t(row)]);
             }
-            if (m_vectorPath)
+            if (m_path != Path::Portable)
                 resolveAndClearVector(int(bandRow), row, columns, m_bandUsed[bandRow]);
             else
                 resolveAndClearScalar(int(bandRow), row, columns, m_bandUsed[bandRow]);
@@ -581,7 +606,10 @@ struct NarrowEdges
 };
 
 // Pixels that may be partly covered: each sample tested against the edge functions, which
-// start at `e` and move on by `step` a pixel. Returns the depths after the last pixel.
+// start at `e` and move on by `step` a pixel. Returns the depths after the last pixel. An opaque
+// colour is written without branches, storing back what was there where nothing is drawn: along
+// a sliver's edge whether a pixel is touched at all changes from pixel to pixel, and the
+// mispredicted branches cost more than the stores.
 template <bool Opaque, typename Edges>
 [[gnu::always_inline]] inline __m128 drawEdgePixels(const VectorSpan &span, Edges e,
                                                     const typename Edges::Step &step, int count,
@@ -590,7 +618,18 @@ template <bool Opaque, typename Edges>
     const __m128i ones = _mm_set1_epi32(-1);
     for (int column = 0; column < count; ++column, color += 4, depth += 4) {
         const __m128 outside = e.outside();
-        if (_mm_movemask_ps(outside) != 0xF) {
+        if constexpr (Opaque) {
+            const __m128 outsideMask =
+                _mm_castsi128_ps(_mm_srai_epi32(_mm_castps_si128(outside), 31));
+            const __m128 stored = _mm_loadu_ps(depth);
+            const __m128 drawn = _mm_andnot_ps(outsideMask, _mm_cmple_ps(z, stored));
+            const __m128i mask = _mm_castps_si128(drawn);
+            const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i *>(color));
+            _mm_storeu_si128(
+                reinterpret_cast<__m128i *>(color),
+                _mm_or_si128(_mm_and_si128(mask, span.fill), _mm_andnot_si128(mask, old)));
+            _mm_storeu_ps(depth, _mm_or_ps(_mm_and_ps(drawn, z), _mm_andnot_ps(drawn, stored)));
+        } else if (_mm_movemask_ps(outside) != 0xF) {
             const __m128i outsideMask = _mm_srai_epi32(_mm_castps_si128(outside), 31);
             drawPixel<Opaque>(span, _mm_castsi128_ps(_mm_xor_si128(outsideMask, ones)), z, color,
                               depth);
@@ -622,6 +661,208 @@ template <bool Opaque>
     }
     return z;
 }
+
+// One row's run of a triangle: `edgeCount` partly covered pixels from `first`, `innerCount`
+// wholly inside pixels, then `endCount` partly covered pixels from `end`; `z` are the depths at
+// the first pixel, `color` and `depth` its samples.
+template <typename Edges> struct RowRun
+{
+    Edges first, end;
+    typename Edges::Step step;
+    int edgeCount, innerCount, endCount;
+    __m128 z;
+    quint32 *color;
+    float *depth;
+};
+
+template <bool Opaque, typename Edges>
+[[gnu::always_inline]] inline void drawRowSse2(const VectorSpan &span, const RowRun<Edges> &run)
+{
+    __m128 z = drawEdgePixels<Opaque>(span, run.first, run.step, run.edgeCount, run.z, run.color,
+                                      run.depth);
+    const int inner = run.edgeCount, end = inner + run.innerCount;
+    z = drawInnerPixels<Opaque>(span, run.innerCount, z, run.color + 4 * inner,
+                                run.depth + 4 * inner);
+    drawEdgePixels<Opaque>(span, run.end, run.step, run.endCount, z, run.color + 4 * end,
+                           run.depth + 4 * end);
+}
+
+#if TINTALO_RASTERIZER_AVX2
+// The AVX2 forms take two pixels, eight samples, a step; they are compiled for AVX2 alone (the
+// rest of the program keeps to SSE2) and run only where the processor has it. The depths still
+// move on one pixel at a time, by the same float sums, so they come out the same.
+#define TINTALO_AVX2 gnu::target("avx2")
+
+[[TINTALO_AVX2, gnu::always_inline]] inline __m256i blendAvx2(__m256i source, __m256i destination,
+                                                              __m256i keep)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i bias = _mm256_set1_epi16(127), one = _mm256_set1_epi16(1);
+    const __m256i low = _mm256_unpacklo_epi8(destination, zero);
+    const __m256i high = _mm256_unpackhi_epi8(destination, zero);
+    const __m256i tLow = _mm256_add_epi16(_mm256_mullo_epi16(low, keep), bias);
+    const __m256i tHigh = _mm256_add_epi16(_mm256_mullo_epi16(high, keep), bias);
+    const __m256i dLow = _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_add_epi16(tLow, one), _mm256_srli_epi16(tLow, 8)), 8);
+    const __m256i dHigh = _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_add_epi16(tHigh, one), _mm256_srli_epi16(tHigh, 8)), 8);
+    return _mm256_adds_epu8(source, _mm256_packus_epi16(dLow, dHigh));
+}
+
+struct SpanAvx2
+{
+    __m256i fill, keep;
+    __m128 zStep;
+};
+
+// The depths of two neighbouring pixels from those of the first; `z` moves on past both.
+[[TINTALO_AVX2, gnu::always_inline]] inline __m256 depthPair(__m128 &z, __m128 zStep)
+{
+    const __m128 next = _mm_add_ps(z, zStep);
+    const __m256 pair = _mm256_insertf128_ps(_mm256_castps128_ps256(z), next, 1);
+    z = _mm_add_ps(next, zStep);
+    return pair;
+}
+
+// Writes the samples whose mask's sign bit is set, of two pixels.
+template <bool Opaque>
+[[TINTALO_AVX2, gnu::always_inline]] inline void drawPairAvx2(const SpanAvx2 &span, __m256 drawn,
+                                                              __m256 z, __m256 stored,
+                                                              quint32 *color, float *depth)
+{
+    const __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(color));
+    const __m256i source = Opaque ? span.fill : blendAvx2(span.fill, old, span.keep);
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(color),
+                        _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(old),
+                                                             _mm256_castsi256_ps(source), drawn)));
+    _mm256_storeu_ps(depth, _mm256_blendv_ps(stored, z, drawn));
+}
+
+// The same for a single pixel, in the lower halves.
+template <bool Opaque>
+[[TINTALO_AVX2, gnu::always_inline]] inline void drawOneAvx2(const SpanAvx2 &span, __m128 drawn,
+                                                             __m128 z, __m128 stored,
+                                                             quint32 *color, float *depth)
+{
+    const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i *>(color));
+    const __m128i source =
+        Opaque
+            ? _mm256_castsi256_si128(span.fill)
+            : _mm256_castsi256_si128(blendAvx2(span.fill, _mm256_castsi128_si256(old), span.keep));
+    _mm_storeu_si128(
+        reinterpret_cast<__m128i *>(color),
+        _mm_castps_si128(_mm_blendv_ps(_mm_castsi128_ps(old), _mm_castsi128_ps(source), drawn)));
+    _mm_storeu_ps(depth, _mm_blendv_ps(stored, z, drawn));
+}
+
+[[TINTALO_AVX2, gnu::always_inline]] inline __m256i pairOf(__m128i first, __m128i next)
+{
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(first), next, 1);
+}
+
+// drawEdgePixels() two pixels a step, 32-bit edge functions only. Branch-free for every colour.
+template <bool Opaque>
+[[TINTALO_AVX2, gnu::always_inline]] inline __m128
+drawEdgePixelsAvx2(const SpanAvx2 &span, const NarrowEdges &e, const NarrowEdges &step, int count,
+                   __m128 z, quint32 *color, float *depth)
+{
+    __m256i a = pairOf(e.a, _mm_add_epi32(e.a, step.a));
+    __m256i b = pairOf(e.b, _mm_add_epi32(e.b, step.b));
+    __m256i c = pairOf(e.c, _mm_add_epi32(e.c, step.c));
+    const __m256i stepA = _mm256_broadcastsi128_si256(_mm_add_epi32(step.a, step.a));
+    const __m256i stepB = _mm256_broadcastsi128_si256(_mm_add_epi32(step.b, step.b));
+    const __m256i stepC = _mm256_broadcastsi128_si256(_mm_add_epi32(step.c, step.c));
+    int column = 0;
+    for (; column + 1 < count; column += 2, color += 8, depth += 8) {
+        const __m256 pairZ = depthPair(z, span.zStep);
+        // Sign bits: set where the sample is outside, and where it passes the depth test.
+        const __m256 outside = _mm256_castsi256_ps(_mm256_or_si256(_mm256_or_si256(a, b), c));
+        const __m256 stored = _mm256_loadu_ps(depth);
+        const __m256 drawn = _mm256_andnot_ps(outside, _mm256_cmp_ps(pairZ, stored, _CMP_LE_OQ));
+        drawPairAvx2<Opaque>(span, drawn, pairZ, stored, color, depth);
+        a = _mm256_add_epi32(a, stepA);
+        b = _mm256_add_epi32(b, stepB);
+        c = _mm256_add_epi32(c, stepC);
+    }
+    if (column < count) {
+        const __m128 outside =
+            _mm_castsi128_ps(_mm256_castsi256_si128(_mm256_or_si256(_mm256_or_si256(a, b), c)));
+        const __m128 stored = _mm_loadu_ps(depth);
+        const __m128 drawn = _mm_andnot_ps(outside, _mm_cmp_ps(z, stored, _CMP_LE_OQ));
+        drawOneAvx2<Opaque>(span, drawn, z, stored, color, depth);
+        z = _mm_add_ps(z, span.zStep);
+    }
+    return z;
+}
+
+// drawEdgePixels() with 64-bit edge functions, a pixel a step, the four samples' functions of
+// an edge in one register.
+template <bool Opaque>
+[[TINTALO_AVX2, gnu::always_inline]] inline void
+drawEdgePixelsAvx2(const SpanAvx2 &span, const WideEdges &e, const WideEdges::Step &step, int count,
+                   __m128 z, quint32 *color, float *depth)
+{
+    __m256i a = pairOf(e.a01, e.a23), b = pairOf(e.b01, e.b23), c = pairOf(e.c01, e.c23);
+    const __m256i stepA = _mm256_broadcastq_epi64(step.a);
+    const __m256i stepB = _mm256_broadcastq_epi64(step.b);
+    const __m256i stepC = _mm256_broadcastq_epi64(step.c);
+    // The upper halves of the four 64-bit lanes, which hold their signs, into the lower four.
+    const __m256i signHalves = _mm256_setr_epi32(1, 3, 5, 7, 1, 3, 5, 7);
+    for (int column = 0; column < count; ++column, color += 4, depth += 4) {
+        const __m256i any = _mm256_or_si256(_mm256_or_si256(a, b), c);
+        const __m128 outside =
+            _mm_castsi128_ps(_mm256_castsi256_si128(_mm256_permutevar8x32_epi32(any, signHalves)));
+        const __m128 stored = _mm_loadu_ps(depth);
+        const __m128 drawn = _mm_andnot_ps(outside, _mm_cmp_ps(z, stored, _CMP_LE_OQ));
+        drawOneAvx2<Opaque>(span, drawn, z, stored, color, depth);
+        a = _mm256_add_epi64(a, stepA);
+        b = _mm256_add_epi64(b, stepB);
+        c = _mm256_add_epi64(c, stepC);
+        z = _mm_add_ps(z, span.zStep);
+    }
+}
+
+// A whole run, every pixel tested against the edges: no branch but the loop's, which pays more
+// than sparing the pixels wholly inside their edge test.
+template <bool Opaque, typename Edges>
+[[TINTALO_AVX2, gnu::noinline]] void drawRowAvx2(const VectorSpan &span, const RowRun<Edges> &run)
+{
+    const SpanAvx2 wide{_mm256_broadcastsi128_si256(span.fill),
+                        _mm256_broadcastsi128_si256(span.keep), span.zStep};
+    drawEdgePixelsAvx2<Opaque>(wide, run.first, run.step, run.edgeCount, run.z, run.color,
+                               run.depth);
+}
+#endif
+
+// How drawTriangleRows() draws a row's run: four samples a step, or, with AVX2, eight (four
+// where the edge functions need 64 bits). splitsRuns()
+// says whether the run comes split into its partly covered ends and the pixels between.
+struct Sse2Pixels
+{
+    template <typename Edges> static constexpr bool splitsRuns() { return true; }
+    template <bool Opaque, typename Edges>
+    [[gnu::always_inline]] static void drawRow(const VectorSpan &span, const RowRun<Edges> &run)
+    {
+        drawRowSse2<Opaque>(span, run);
+    }
+};
+
+struct Avx2Pixels
+{
+    template <typename Edges> static constexpr bool splitsRuns()
+    {
+        return !TINTALO_RASTERIZER_AVX2;
+    }
+    template <bool Opaque, typename Edges>
+    [[gnu::always_inline]] static void drawRow(const VectorSpan &span, const RowRun<Edges> &run)
+    {
+#if TINTALO_RASTERIZER_AVX2
+        drawRowAvx2<Opaque>(span, run);
+#else
+        drawRowSse2<Opaque>(span, run);
+#endif
+    }
+};
 
 // The smaller of the two lanes, as std::min takes it.
 [[gnu::always_inline]] inline double lowerLane(__m128d v)
@@ -661,7 +902,7 @@ struct SoftwareRasterizer::TriangleSetup
 // loose column bounds (which fix where each row's depth sum starts), the edge functions (exact
 // in 64 or, where they fit, 32 bits), the depths in double then float, and the float depth sum
 // from pixel to pixel.
-template <bool Opaque>
+template <bool Opaque, typename Pixels>
 void SoftwareRasterizer::drawTriangleVector(const Triangle &t, int bandTop, int fromRow, int toRow)
 {
     const ScreenVertex &a = t.a, &b = t.b, &c = t.c;
@@ -743,12 +984,12 @@ void SoftwareRasterizer::drawTriangleVector(const Triangle &t, int bandTop, int 
         }
     }
     if (narrow)
-        drawTriangleRows<Opaque, NarrowEdges>(setup, bandTop, fromRow, toRow);
+        drawTriangleRows<Opaque, NarrowEdges, Pixels>(setup, bandTop, fromRow, toRow);
     else
-        drawTriangleRows<Opaque, WideEdges>(setup, bandTop, fromRow, toRow);
+        drawTriangleRows<Opaque, WideEdges, Pixels>(setup, bandTop, fromRow, toRow);
 }
 
-template <bool Opaque, typename Edges>
+template <bool Opaque, typename Edges, typename Pixels>
 void SoftwareRasterizer::drawTriangleRows(const TriangleSetup &setup, int bandTop, int firstRow,
                                           int lastRow)
 {
@@ -802,7 +1043,7 @@ void SoftwareRasterizer::drawTriangleRows(const TriangleSetup &setup, int bandTo
             __m128 z = _mm_movelh_ps(_mm_cvtpd_ps(_mm_add_pd(rowZ01, offsetZ)),
                                      _mm_cvtpd_ps(_mm_add_pd(rowZ23, offsetZ)));
             int innerFirst = lastColumn + 1, innerEnd = lastColumn + 1;
-            if (!flatCuts) {
+            if (Pixels::template splitsRuns<Edges>() && !flatCuts) {
                 const int low = ceilToInt(std::max(innerLow, double(firstColumn)) + 1e-6);
                 const int high = floorToInt(std::min(innerHigh, double(lastColumn)) - 1e-6);
                 if (low <= high) {
@@ -816,18 +1057,20 @@ void SoftwareRasterizer::drawTriangleRows(const TriangleSetup &setup, int bandTo
                                           setup.columnStep[1] * columns,
                                           setup.columnStep[2] * columns);
             };
-            const std::size_t rowStart = std::size_t(row - bandTop) * width;
-            quint32 *color = bandColor + rowStart * 4;
-            float *depth = bandDepth + rowStart * 4;
-            z = drawEdgePixels<Opaque>(span, edgesAt(firstColumn), columnStep,
-                                       innerFirst - firstColumn, z, color + 4 * firstColumn,
-                                       depth + 4 * firstColumn);
-            z = drawInnerPixels<Opaque>(span, innerEnd - innerFirst, z, color + 4 * innerFirst,
-                                        depth + 4 * innerFirst);
+            const std::size_t first =
+                (std::size_t(row - bandTop) * width + std::size_t(firstColumn)) * 4;
+            RowRun<Edges> run{edgesAt(firstColumn),
+                              rowE,
+                              columnStep,
+                              innerFirst - firstColumn,
+                              innerEnd - innerFirst,
+                              lastColumn + 1 - innerEnd,
+                              z,
+                              bandColor + first,
+                              bandDepth + first};
             if (innerEnd <= lastColumn)
-                drawEdgePixels<Opaque>(span, edgesAt(innerEnd), columnStep,
-                                       lastColumn + 1 - innerEnd, z, color + 4 * innerEnd,
-                                       depth + 4 * innerEnd);
+                run.end = edgesAt(innerEnd);
+            Pixels::template drawRow<Opaque>(span, run);
         }
         rowE = rowE + rowStep;
         right0 = _mm_add_pd(right0, rightSteps);
@@ -901,7 +1144,7 @@ void SoftwareRasterizer::resolveAndClearVector(int bandRow, int row, Run columns
     resolveRange(used.last + 1, columns.last + 1, false);
 }
 #else
-template <bool Opaque>
+template <bool Opaque, typename Pixels>
 void SoftwareRasterizer::drawTriangleVector(const Triangle &t, int bandTop, int fromRow, int toRow)
 {
     drawTriangle(t, bandTop, fromRow, toRow);
@@ -927,7 +1170,28 @@ void SoftwareRasterizer::resolveSpanScalar(const quint32 *samples, int count, qu
     }
 }
 
-bool SoftwareRasterizer::hasVectorPath()
+std::vector<SoftwareRasterizer::Path> SoftwareRasterizer::availablePaths()
 {
-    return TINTALO_RASTERIZER_SSE2;
+    std::vector<Path> paths{Path::Portable};
+#if TINTALO_RASTERIZER_SSE2
+    paths.push_back(Path::Sse2);
+#endif
+#if TINTALO_RASTERIZER_AVX2
+    // Checks that the system saves the AVX registers too, not only that the processor has them.
+    if (__builtin_cpu_supports("avx2"))
+        paths.push_back(Path::Avx2);
+#endif
+    return paths;
+}
+
+SoftwareRasterizer::Path SoftwareRasterizer::fastestPath()
+{
+    static const Path fastest = availablePaths().back();
+    return fastest;
+}
+
+void SoftwareRasterizer::setPath(Path path)
+{
+    const std::vector<Path> paths = availablePaths();
+    m_path = std::find(paths.begin(), paths.end(), path) != paths.end() ? path : Path::Portable;
 }

@@ -31,11 +31,16 @@
 // the size changes; only the runs of each row that this frame or the last one drew are
 // resolved, since the rest of the image is background in both.
 //
-// With the processor's vector unit (see hasVectorPath()) a triangle's run in a row is split
-// into the few pixels at its ends, whose samples are tested against the edges, and the pixels
-// between, which lie wholly inside and only take the depth test; edge functions that fit in 32
-// bits go four to a register, and resolving a band row also clears it. The portable path is
-// the reference: both give the same pixels.
+// Three paths do the per-sample work (see Path): the portable one, the reference, and two that
+// use the processor's vector unit. Both vector paths keep a triangle's row set-up in vector
+// registers, keep edge functions that fit in 32 bits in 32-bit lanes, and clear a band row as
+// they resolve it. The SSE2 path splits a triangle's run in a row into the few pixels at its
+// ends, whose samples are tested against the edges, and the pixels between, which lie wholly
+// inside and only take the depth test. The AVX2 path, chosen at run time where the processor
+// has it, takes two pixels a step and tests every pixel of the run against the edges without
+// branching, which costs less than the branches it saves along the many short runs of thin
+// triangles. Every path computes each depth by the same float sums from the same start, so all
+// three give the same pixels.
 class SoftwareRasterizer
 {
 public:
@@ -63,11 +68,16 @@ public:
     const QImage &image() const { return m_image; }
     void setDevicePixelRatio(qreal ratio) { m_image.setDevicePixelRatio(ratio); }
 
-    // Whether the inner loops run the four samples of a pixel side by side with the processor's
-    // vector instructions (where the build has them) or one by one. Both give the same pixels;
+    // How the inner loops run: Portable, one sample at a time (the reference); Sse2, the four
+    // samples of a pixel side by side; Avx2, two pixels side by side. All give the same pixels;
     // the choice exists so that tests and benchmarks can compare them.
-    static bool hasVectorPath();
-    void setVectorPathEnabled(bool on) { m_vectorPath = on && hasVectorPath(); }
+    enum class Path { Portable, Sse2, Avx2 };
+    // The paths that this build can run on this processor, Portable first and the fastest last;
+    // a new rasteriser takes the fastest.
+    static std::vector<Path> availablePaths();
+    // A path that is not available falls back to Portable.
+    void setPath(Path path);
+    Path path() const { return m_path; }
 
     // Rows in a band of the sample buffer.
     static constexpr int BandRows = 16;
@@ -108,10 +118,10 @@ private:
     // `bandTop`. drawTriangle() is the portable form and the reference; the vector form gives
     // the same samples, depths and runs.
     void drawTriangle(const Triangle &t, int bandTop, int fromRow, int toRow);
-    template <bool Opaque>
+    template <bool Opaque, typename Pixels>
     void drawTriangleVector(const Triangle &t, int bandTop, int fromRow, int toRow);
     struct TriangleSetup;
-    template <bool Opaque, typename Edges>
+    template <bool Opaque, typename Edges, typename Pixels>
     void drawTriangleRows(const TriangleSetup &setup, int bandTop, int firstRow, int lastRow);
 
     // One row's run of pixels of a triangle: the edge functions and depths at the four samples
@@ -150,7 +160,8 @@ private:
     QImage m_image;
     bool m_imageValid = false; // the image holds the previous frame
     quint32 m_background = 0;
-    bool m_vectorPath = hasVectorPath();
+    static Path fastestPath();
+    Path m_path = fastestPath();
 
     std::vector<Triangle> m_triangles; // this frame's, in drawing order
     std::vector<Run> m_drawn;          // per image row, this frame
