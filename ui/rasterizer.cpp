@@ -22,6 +22,7 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#include <span>
 #include <type_traits>
 
 namespace {
@@ -668,23 +669,26 @@ template <bool Opaque>
 template <typename Edges> struct RowRun
 {
     Edges first, end;
-    typename Edges::Step step;
     int edgeCount, innerCount, endCount;
     __m128 z;
     quint32 *color;
     float *depth;
 };
 
+// Draws `count` rows' runs; `step` moves the edge functions on by a pixel.
 template <bool Opaque, typename Edges>
-[[gnu::always_inline]] inline void drawRowSse2(const VectorSpan &span, const RowRun<Edges> &run)
+[[gnu::always_inline]] inline void drawRowsSse2(const VectorSpan &span, const RowRun<Edges> *runs,
+                                                int count, const typename Edges::Step &step)
 {
-    __m128 z = drawEdgePixels<Opaque>(span, run.first, run.step, run.edgeCount, run.z, run.color,
-                                      run.depth);
-    const int inner = run.edgeCount, end = inner + run.innerCount;
-    z = drawInnerPixels<Opaque>(span, run.innerCount, z, run.color + 4 * inner,
-                                run.depth + 4 * inner);
-    drawEdgePixels<Opaque>(span, run.end, run.step, run.endCount, z, run.color + 4 * end,
-                           run.depth + 4 * end);
+    for (const RowRun<Edges> &run : std::span(runs, std::size_t(count))) {
+        __m128 z = drawEdgePixels<Opaque>(span, run.first, step, run.edgeCount, run.z, run.color,
+                                          run.depth);
+        const int inner = run.edgeCount, end = inner + run.innerCount;
+        z = drawInnerPixels<Opaque>(span, run.innerCount, z, run.color + 4 * inner,
+                                    run.depth + 4 * inner);
+        drawEdgePixels<Opaque>(span, run.end, step, run.endCount, z, run.color + 4 * end,
+                               run.depth + 4 * end);
+    }
 }
 
 #if TINTALO_RASTERIZER_AVX2
@@ -822,15 +826,19 @@ drawEdgePixelsAvx2(const SpanAvx2 &span, const WideEdges &e, const WideEdges::St
     }
 }
 
-// A whole run, every pixel tested against the edges: no branch but the loop's, which pays more
+// Whole runs, every pixel tested against the edges: no branch but the loop's, which pays more
 // than sparing the pixels wholly inside their edge test.
 template <bool Opaque, typename Edges>
-[[TINTALO_AVX2, gnu::noinline]] void drawRowAvx2(const VectorSpan &span, const RowRun<Edges> &run)
+[[TINTALO_AVX2, gnu::noinline]] void drawRowsAvx2(const VectorSpan &span, const RowRun<Edges> *runs,
+                                                  int count, const typename Edges::Step &step)
 {
     const SpanAvx2 wide{_mm256_broadcastsi128_si256(span.fill),
                         _mm256_broadcastsi128_si256(span.keep), span.zStep};
-    drawEdgePixelsAvx2<Opaque>(wide, run.first, run.step, run.edgeCount, run.z, run.color,
-                               run.depth);
+    for (int i = 0; i < count; ++i) {
+        const RowRun<Edges> &run = runs[i];
+        drawEdgePixelsAvx2<Opaque>(wide, run.first, step, run.edgeCount, run.z, run.color,
+                                   run.depth);
+    }
 }
 #endif
 
@@ -841,9 +849,10 @@ struct Sse2Pixels
 {
     template <typename Edges> static constexpr bool splitsRuns() { return true; }
     template <bool Opaque, typename Edges>
-    [[gnu::always_inline]] static void drawRow(const VectorSpan &span, const RowRun<Edges> &run)
+    [[gnu::always_inline]] static void drawRows(const VectorSpan &span, const RowRun<Edges> *runs,
+                                                int count, const typename Edges::Step &step)
     {
-        drawRowSse2<Opaque>(span, run);
+        drawRowsSse2<Opaque>(span, runs, count, step);
     }
 };
 
@@ -854,12 +863,13 @@ struct Avx2Pixels
         return !TINTALO_RASTERIZER_AVX2;
     }
     template <bool Opaque, typename Edges>
-    [[gnu::always_inline]] static void drawRow(const VectorSpan &span, const RowRun<Edges> &run)
+    [[gnu::always_inline]] static void drawRows(const VectorSpan &span, const RowRun<Edges> *runs,
+                                                int count, const typename Edges::Step &step)
     {
 #if TINTALO_RASTERIZER_AVX2
-        drawRowAvx2<Opaque>(span, run);
+        drawRowsAvx2<Opaque>(span, runs, count, step);
 #else
-        drawRowSse2<Opaque>(span, run);
+        drawRowsSse2<Opaque>(span, runs, count, step);
 #endif
     }
 };
@@ -1017,6 +1027,11 @@ void SoftwareRasterizer::drawTriangleRows(const TriangleSetup &setup, int bandTo
     const auto width = std::size_t(m_size.width());
     quint32 *bandColor = m_bandColor.data();
     float *bandDepth = m_bandDepth.data();
+    // The rows' runs are all worked out before any is drawn: each row's set-up is a long chain
+    // of dependent steps, which the processor overlaps from row to row only when no pixel loop,
+    // with its hard-to-predict end, lies between them.
+    std::array<RowRun<Edges>, BandRows> runs;
+    int runCount = 0;
     for (int row = firstRow; row <= lastRow; ++row) {
         // The loose bounds as drawTriangle() takes them: each edge at the looser of its two
         // sample lines. Taken at the tighter line and moved inwards by the samples' spread
@@ -1059,18 +1074,11 @@ void SoftwareRasterizer::drawTriangleRows(const TriangleSetup &setup, int bandTo
             };
             const std::size_t first =
                 (std::size_t(row - bandTop) * width + std::size_t(firstColumn)) * 4;
-            RowRun<Edges> run{edgesAt(firstColumn),
-                              rowE,
-                              columnStep,
-                              innerFirst - firstColumn,
-                              innerEnd - innerFirst,
-                              lastColumn + 1 - innerEnd,
-                              z,
-                              bandColor + first,
-                              bandDepth + first};
+            RowRun<Edges> &run = runs[std::size_t(runCount++)];
+            run = {edgesAt(firstColumn),      rowE, innerFirst - firstColumn, innerEnd - innerFirst,
+                   lastColumn + 1 - innerEnd, z,    bandColor + first,        bandDepth + first};
             if (innerEnd <= lastColumn)
                 run.end = edgesAt(innerEnd);
-            Pixels::template drawRow<Opaque>(span, run);
         }
         rowE = rowE + rowStep;
         right0 = _mm_add_pd(right0, rightSteps);
@@ -1082,6 +1090,7 @@ void SoftwareRasterizer::drawTriangleRows(const TriangleSetup &setup, int bandTo
         for (qint64 &value : flatE)
             value += setup.flatStep;
     }
+    Pixels::template drawRows<Opaque>(span, runs.data(), runCount, columnStep);
 }
 
 namespace {
@@ -1098,6 +1107,69 @@ namespace {
     return _mm_or_si128(_mm_packus_epi16(mean, zero), _mm_set1_epi32(int(0xFF000000u)));
 }
 
+// Resolves columns [from, to) of a band row into `pixels`, two at a time, then the odd one, and
+// puts back the background and the farthest depth.
+[[gnu::always_inline]] inline void resolveAndClearSse2(quint32 *samples, float *depths,
+                                                       quint32 *pixels, int from, int to,
+                                                       quint32 background, float farthestDepth)
+{
+    const __m128i fill = _mm_set1_epi32(int(background));
+    const __m128 farthest = _mm_set1_ps(farthestDepth);
+    int column = from;
+    for (; column + 1 < to; column += 2) {
+        auto *sample = reinterpret_cast<__m128i *>(samples + std::size_t(column) * 4);
+        const __m128i pair = resolvePair(_mm_loadu_si128(sample), _mm_loadu_si128(sample + 1));
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(pixels + column), pair);
+        _mm_storeu_si128(sample, fill);
+        _mm_storeu_si128(sample + 1, fill);
+        _mm_storeu_ps(depths + std::size_t(column) * 4, farthest);
+        _mm_storeu_ps(depths + std::size_t(column) * 4 + 4, farthest);
+    }
+    if (column < to) {
+        auto *sample = reinterpret_cast<__m128i *>(samples + std::size_t(column) * 4);
+        const __m128i one = _mm_loadu_si128(sample);
+        pixels[column] = quint32(_mm_cvtsi128_si32(resolvePair(one, one)));
+        _mm_storeu_si128(sample, fill);
+        _mm_storeu_ps(depths + std::size_t(column) * 4, farthest);
+    }
+}
+
+#if TINTALO_RASTERIZER_AVX2
+// The same, four pixels a step: two pixels' samples to a register, each 128-bit half summed as
+// resolvePair() sums a pixel, then the four results put back in order.
+[[TINTALO_AVX2, gnu::noinline]] void resolveAndClearAvx2(quint32 *samples, float *depths,
+                                                         quint32 *pixels, int from, int to,
+                                                         quint32 background, float farthestDepth)
+{
+    const __m256i zero = _mm256_setzero_si256(), two = _mm256_set1_epi16(2);
+    const __m256i fill = _mm256_set1_epi32(int(background));
+    const __m256 farthest = _mm256_set1_ps(farthestDepth);
+    const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
+    int column = from;
+    for (; column + 3 < to; column += 4) {
+        auto *sample = reinterpret_cast<__m256i *>(samples + std::size_t(column) * 4);
+        const __m256i first = _mm256_loadu_si256(sample), second = _mm256_loadu_si256(sample + 1);
+        const __m256i a =
+            _mm256_add_epi16(_mm256_unpacklo_epi8(first, zero), _mm256_unpackhi_epi8(first, zero));
+        const __m256i b = _mm256_add_epi16(_mm256_unpacklo_epi8(second, zero),
+                                           _mm256_unpackhi_epi8(second, zero));
+        // Halves: (pixel 0, pixel 2) and (pixel 1, pixel 3).
+        const __m256i sum =
+            _mm256_add_epi16(_mm256_unpacklo_epi64(a, b), _mm256_unpackhi_epi64(a, b));
+        const __m256i mean = _mm256_srli_epi16(_mm256_add_epi16(sum, two), 2);
+        const __m256i packed = _mm256_packus_epi16(mean, zero);
+        const __m128i four =
+            _mm_unpacklo_epi32(_mm256_castsi256_si128(packed), _mm256_extracti128_si256(packed, 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(pixels + column), _mm_or_si128(four, opaque));
+        _mm256_storeu_si256(sample, fill);
+        _mm256_storeu_si256(sample + 1, fill);
+        _mm256_storeu_ps(depths + std::size_t(column) * 4, farthest);
+        _mm256_storeu_ps(depths + std::size_t(column) * 4 + 8, farthest);
+    }
+    resolveAndClearSse2(samples, depths, pixels, column, to, background, farthestDepth);
+}
+#endif
+
 } // namespace
 
 void SoftwareRasterizer::resolveAndClearVector(int bandRow, int row, Run columns, Run used)
@@ -1106,42 +1178,27 @@ void SoftwareRasterizer::resolveAndClearVector(int bandRow, int row, Run columns
         return;
     const std::size_t rowStart = std::size_t(bandRow) * std::size_t(m_size.width());
     quint32 *pixels = reinterpret_cast<quint32 *>(m_image.scanLine(row));
-    quint32 *samples = m_bandColor.data() + rowStart * 4;
-    float *depths = m_bandDepth.data() + rowStart * 4;
-    const __m128i background = _mm_set1_epi32(int(m_background));
-    const __m128 farthest = _mm_set1_ps(FarthestDepth);
-    // Columns [from, to), two at a time, then the odd one; clearing them when `clear`.
-    auto resolveRange = [&](int from, int to, bool clear) {
-        int column = from;
-        for (; column + 1 < to; column += 2) {
-            auto *sample = reinterpret_cast<__m128i *>(samples + std::size_t(column) * 4);
-            const __m128i pair = resolvePair(_mm_loadu_si128(sample), _mm_loadu_si128(sample + 1));
-            _mm_storel_epi64(reinterpret_cast<__m128i *>(pixels + column), pair);
-            if (clear) {
-                _mm_storeu_si128(sample, background);
-                _mm_storeu_si128(sample + 1, background);
-                _mm_storeu_ps(depths + std::size_t(column) * 4, farthest);
-                _mm_storeu_ps(depths + std::size_t(column) * 4 + 4, farthest);
-            }
-        }
-        if (column < to) {
-            auto *sample = reinterpret_cast<__m128i *>(samples + std::size_t(column) * 4);
-            const __m128i s = _mm_loadu_si128(sample);
-            pixels[column] = quint32(_mm_cvtsi128_si32(resolvePair(s, s)));
-            if (clear) {
-                _mm_storeu_si128(sample, background);
-                _mm_storeu_ps(depths + std::size_t(column) * 4, farthest);
-            }
-        }
-    };
+    // Outside `used` the band holds the background, so those pixels are the background itself,
+    // made opaque, with no samples to read.
+    const quint32 backgroundPixel = m_background | 0xFF000000u;
     if (used.isEmpty()) {
-        resolveRange(columns.first, columns.last + 1, false);
+        std::fill(pixels + columns.first, pixels + columns.last + 1, backgroundPixel);
         return;
     }
     // `used` lies within `columns`.
-    resolveRange(columns.first, used.first, false);
-    resolveRange(used.first, used.last + 1, true);
-    resolveRange(used.last + 1, columns.last + 1, false);
+    std::fill(pixels + columns.first, pixels + used.first, backgroundPixel);
+    std::fill(pixels + used.last + 1, pixels + columns.last + 1, backgroundPixel);
+    quint32 *samples = m_bandColor.data() + rowStart * 4;
+    float *depths = m_bandDepth.data() + rowStart * 4;
+#if TINTALO_RASTERIZER_AVX2
+    if (m_path == Path::Avx2) {
+        resolveAndClearAvx2(samples, depths, pixels, used.first, used.last + 1, m_background,
+                            FarthestDepth);
+        return;
+    }
+#endif
+    resolveAndClearSse2(samples, depths, pixels, used.first, used.last + 1, m_background,
+                        FarthestDepth);
 }
 #else
 template <bool Opaque, typename Pixels>
