@@ -1,12 +1,18 @@
 #include "japanesefont.h"
 
+#include <future>
+#include <system_error>
+
 #if TINTALO_HAVE_FONTCONFIG
 #include <fontconfig/fontconfig.h>
 
 #include <memory>
 #endif
 
-QString JapaneseSansSerifFamily()
+namespace {
+std::future<QString> g_prefetched;
+
+QString FindJapaneseSansSerifFamily()
 {
 #if TINTALO_HAVE_FONTCONFIG
     struct PatternDeleter
@@ -40,4 +46,21 @@ QString JapaneseSansSerifFamily()
 #else
     return {};
 #endif
+}
+} // namespace
+
+QString JapaneseSansSerifFamily()
+{
+    if (g_prefetched.valid())
+        return g_prefetched.get();
+    return FindJapaneseSansSerifFamily();
+}
+
+void PrefetchJapaneseSansSerifFamily()
+{
+    try {
+        g_prefetched = std::async(std::launch::async, FindJapaneseSansSerifFamily);
+    } catch (const std::system_error &) {
+        // No thread: JapaneseSansSerifFamily() searches itself.
+    }
 }

@@ -7,3 +7,10 @@
 // process locale. Empty when fontconfig is not there or its choice has no Japanese in it (then
 // Qt's default family and its fallback fonts are the best there is).
 QString JapaneseSansSerifFamily();
+
+// Starts the search above on a thread of its own; the next JapaneseSansSerifFamily() takes its
+// answer. The search makes fontconfig read its configuration and font caches, the largest single
+// part of the program's start: begun before the QApplication is made, it runs on another core
+// while Qt loads its display plugin and connects to the display. Without a thread to be had, the
+// search is simply done later, where it is asked for.
+void PrefetchJapaneseSansSerifFamily();

@@ -1,10 +1,17 @@
+#include "japanesefont.h"
 #include "tapplication.h"
 #include "tform1.h"
 
 #include <QApplication>
 
+#include <clocale>
+
 int main(int argc, char *argv[])
 {
+    // The QApplication sets the user's locale as it is made; setting it first keeps it from
+    // changing under fontconfig's number parsing on the thread that looks up the font meanwhile.
+    std::setlocale(LC_ALL, "");
+    PrefetchJapaneseSansSerifFamily();
     QApplication toolkit(argc, argv);
     TApplication application;
     return application.Execute([] {

@@ -4,6 +4,7 @@
 
 #include "boxcatcher.h"
 #include "handlerguard.h"
+#include "japanesefont.h"
 #include "tapplication.h"
 #include "tbutton.h"
 #include "tform1.h"
@@ -68,6 +69,7 @@ private slots:
     void exitStatus();
     void startupFailureExitsNonZero();
     void resources();
+    void prefetchedFontFamily();
 };
 
 void TestShell::exceptionText_data()
@@ -295,6 +297,16 @@ void TestShell::resources()
     const QList<QSize> sizes = QApplication::windowIcon().availableSizes();
     for (int size : {16, 24, 32, 48})
         QVERIFY2(sizes.contains(QSize(size, size)), qPrintable(QString::number(size)));
+}
+
+// The family looked up ahead on its own thread is the one a direct look-up finds, and is taken
+// once: a second call looks it up again rather than waiting on a spent answer.
+void TestShell::prefetchedFontFamily()
+{
+    const QString direct = JapaneseSansSerifFamily();
+    PrefetchJapaneseSansSerifFamily();
+    QCOMPARE(JapaneseSansSerifFamily(), direct);
+    QCOMPARE(JapaneseSansSerifFamily(), direct);
 }
 
 QTEST_MAIN(TestShell)
