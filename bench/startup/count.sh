@@ -76,7 +76,7 @@ callgrind_annotate --inclusive=yes --threshold=100 "$workdir/tintalo.out" 2>/dev
     END {
         show("QApplication constructor", "QApplication::QApplication\\(int&")
         show("TApplication::Initialize (icon, font...)", "TApplication::Initialize\\(\\) \\[")
-        show("  fontconfig start-up (also in minimal)", "FcInitLoadConfigAndFonts \\[")
+        show("fontconfig start-up (own thread; minimal: main)", "FcInitLoadConfigAndFonts \\[")
         show("setupUi (the definition)", "Ui_TForm1::setupUi\\(TForm\\*\\) \\[")
         show("  font database (also in minimal)", "QFontDatabasePrivate::ensureFontDatabase\\(\\) \\[")
         show("TForm::FinishLoading (Loaded())", "TForm::FinishLoading\\(\\) \\[")
