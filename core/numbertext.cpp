@@ -408,6 +408,22 @@ std::int32_t ParseIntegerText(std::u16string_view text)
 
 ColorValue ParseDecimalNumberText(std::u16string_view text)
 {
+    // Most texts are a bare whole number. Up to 19 digits cannot overflow 64 bits, so they are
+    // read here without the scan's bookkeeping or a further call; anything else (blanks, a
+    // sign, a separator, an exponent, more digits) takes the full path, which gives the same
+    // value for these texts too.
+    if (!text.empty() && text.size() <= 19) {
+        std::uint64_t value = 0;
+        std::size_t i = 0;
+        for (; i < text.size(); ++i) {
+            const unsigned d = DigitValue(text[i]);
+            if (d > 9)
+                break;
+            value = value * 10 + d;
+        }
+        if (i == text.size())
+            return WholeToColor(false, value);
+    }
     return detail::ParseDecimalNumberTextVia(text, detail::DecimalPath::Fastest);
 }
 
