@@ -367,6 +367,22 @@ SoftwareRasterizer::DepthPlane SoftwareRasterizer::DepthPlaneOf(const Triangle &
     return {a.z - zx * double(a.x) - zy * double(a.y), zx, zy};
 }
 
+std::array<double, 4> SoftwareRasterizer::SampleDepthsOf(const DepthPlane &plane, qint64 rowTop)
+{
+    std::array<double, 4> z;
+    for (std::size_t k = 0; k < 4; ++k)
+        z[k] = plane.z0 + plane.zx * double(SampleX[k]) + plane.zy * double(rowTop + SampleY[k]);
+    return z;
+}
+
+double SoftwareRasterizer::ColumnBoundOf(const Edge &edge, qint64 y)
+{
+    // Inside means E >= 0, that is dy * (x - x0) <= dx * (y - y0) + bias.
+    const double x = double(edge.x0) +
+                     (double(edge.dx) * double(y - edge.y0) + double(edge.bias)) / double(edge.dy);
+    return (x - double(edge.dy > 0 ? SampleXMin : SampleXMax)) / SubPixel;
+}
+
 void SoftwareRasterizer::drawTriangle(const Triangle &t, int bandTop, int fromRow, int toRow)
 {
     const ScreenVertex &a = t.a, &b = t.b, &c = t.c;
@@ -383,13 +399,11 @@ void SoftwareRasterizer::drawTriangle(const Triangle &t, int bandTop, int fromRo
     if (firstRow > lastRow || boxFirstColumn > boxLastColumn)
         return;
 
-    const auto [z0, zx, zy] = DepthPlaneOf(t);
+    const DepthPlane plane = DepthPlaneOf(t);
 
     // Row by row, everything below moves on by a constant: the edge functions and depths at
     // the four samples of column 0, and, for each sloped edge and sample line, the column where
-    // the edge crosses that line. Inside means E >= 0, that is dy * (x - x0) <= dx * (y - y0) +
-    // bias: x = x0 + (dx * (y - y0) + bias) / dy bounds the inside on the right when dy > 0
-    // and on the left when dy < 0.
+    // the edge crosses that line.
     const qint64 firstRowTop = qint64(firstRow) * SubPixel;
     constexpr double Unbounded = std::numeric_limits<double>::infinity();
     std::array<std::array<qint64, 4>, 3> rowE;
@@ -410,23 +424,14 @@ void SoftwareRasterizer::drawTriangle(const Triangle &t, int bandTop, int fromRo
             rowE[i][k] = edge.at(SampleX[k], firstRowTop + SampleY[k]);
         if (edge.dy == 0)
             continue;
-        const double slope = double(edge.dx) / double(edge.dy);
-        for (std::size_t line = 0; line < 2; ++line) {
-            const double y = double(firstRowTop + SampleY[line * 3] - edge.y0);
-            const double x =
-                double(edge.x0) + (double(edge.dx) * y + double(edge.bias)) / double(edge.dy);
-            if (edge.dy > 0)
-                right[i][line] = (x - double(SampleXMin)) / SubPixel;
-            else
-                left[i][line] = (x - double(SampleXMax)) / SubPixel;
-        }
-        (edge.dy > 0 ? rightStep : leftStep)[i] = slope;
+        for (std::size_t line = 0; line < 2; ++line)
+            (edge.dy > 0 ? right : left)[i][line] =
+                ColumnBoundOf(edge, firstRowTop + SampleY[line * 3]);
+        (edge.dy > 0 ? rightStep : leftStep)[i] = double(edge.dx) / double(edge.dy);
     }
     const bool anyFlat = edges[0].dy == 0 || edges[1].dy == 0 || edges[2].dy == 0;
-    std::array<double, 4> rowZ;
-    for (std::size_t k = 0; k < 4; ++k)
-        rowZ[k] = z0 + zx * double(SampleX[k]) + zy * double(firstRowTop + SampleY[k]);
-    const double rowStepZ = zy * double(SubPixel), columnStepZ = zx * double(SubPixel);
+    std::array<double, 4> rowZ = SampleDepthsOf(plane, firstRowTop);
+    const double rowStepZ = plane.zy * double(SubPixel), columnStepZ = plane.zx * double(SubPixel);
 
     const auto width = std::size_t(m_size.width());
     Span span;
@@ -927,12 +932,11 @@ void SoftwareRasterizer::drawTriangleVector(const Triangle &t, int bandTop, int 
         return;
     setup.argb = t.argb;
 
-    const auto [z0, zx, zy] = DepthPlaneOf(t);
+    const DepthPlane plane = DepthPlaneOf(t);
     const qint64 firstRowTop = qint64(firstRow) * SubPixel;
-    for (std::size_t k = 0; k < 4; ++k)
-        setup.rowZ[k] = z0 + zx * double(SampleX[k]) + zy * double(firstRowTop + SampleY[k]);
-    setup.rowStepZ = zy * double(SubPixel);
-    setup.columnStepZ = zx * double(SubPixel);
+    setup.rowZ = SampleDepthsOf(plane, firstRowTop);
+    setup.rowStepZ = plane.zy * double(SubPixel);
+    setup.columnStepZ = plane.zx * double(SubPixel);
 
     // Whether the edge functions fit in 32 bits over the part of the triangle's box drawn here:
     // being affine, they are largest at its corners (the outermost samples of the corner
@@ -974,14 +978,8 @@ void SoftwareRasterizer::drawTriangleVector(const Triangle &t, int bandTop, int 
             setup.flatStep = setup.rowStep[i];
             continue;
         }
-        std::array<double, 2> line;
-        for (std::size_t l = 0; l < 2; ++l) {
-            const double y = double(firstRowTop + SampleY[l * 3] - edge.y0);
-            const double x =
-                double(edge.x0) + (double(edge.dx) * y + double(edge.bias)) / double(edge.dy);
-            line[l] = edge.dy > 0 ? (x - double(SampleXMin)) / SubPixel
-                                  : (x - double(SampleXMax)) / SubPixel;
-        }
+        const std::array<double, 2> line{ColumnBoundOf(edge, firstRowTop + SampleY[0]),
+                                         ColumnBoundOf(edge, firstRowTop + SampleY[3])};
         const double slope = double(edge.dx) / double(edge.dy);
         if (edge.dy > 0) {
             setup.rightFirst[rights] = line[0];

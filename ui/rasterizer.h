@@ -112,6 +112,12 @@ private:
         double z0, zx, zy;
     };
     static DepthPlane DepthPlaneOf(const Triangle &t);
+    // The depths at the four samples of column 0 in the row whose top is `rowTop`.
+    static std::array<double, 4> SampleDepthsOf(const DepthPlane &plane, qint64 rowTop);
+    // Where a sloped edge (dy != 0) crosses the sample line at `y`, as a column bound: the
+    // inside lies left of it for dy > 0 and right of it for dy < 0. It allows for the samples'
+    // offsets across a pixel, so it is loose by up to a pixel.
+    static double ColumnBoundOf(const Edge &edge, qint64 y);
     void queueTriangle(const ScreenVertex &a, const ScreenVertex &b, const ScreenVertex &c,
                        quint32 argb);
     // Rasterises rows `fromRow` to `toRow` of a triangle into the band that starts at
