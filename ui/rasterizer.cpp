@@ -23,7 +23,6 @@
 #include <limits>
 #include <new>
 #include <span>
-#include <type_traits>
 
 namespace {
 
@@ -697,9 +696,10 @@ template <bool Opaque, typename Edges>
 }
 
 #if TINTALO_RASTERIZER_AVX2
-// The AVX2 forms take two pixels, eight samples, a step; they are compiled for AVX2 alone (the
-// rest of the program keeps to SSE2) and run only where the processor has it. The depths still
-// move on one pixel at a time, by the same float sums, so they come out the same.
+// The AVX2 forms take two pixels, eight samples, a step (one pixel where the edge functions
+// need 64 bits); they are compiled for AVX2 alone (the rest of the program keeps to SSE2) and
+// run only where the processor has it. The depths still move on one pixel at a time, by the
+// same float sums, so they come out the same.
 #define TINTALO_AVX2 gnu::target("avx2")
 
 [[TINTALO_AVX2, gnu::always_inline]] inline __m256i blendAvx2(__m256i source, __m256i destination,
@@ -848,11 +848,11 @@ template <bool Opaque, typename Edges>
 #endif
 
 // How drawTriangleRows() draws a row's run: four samples a step, or, with AVX2, eight (four
-// where the edge functions need 64 bits). splitsRuns()
-// says whether the run comes split into its partly covered ends and the pixels between.
+// where the edge functions need 64 bits). SplitsRuns says whether the run comes split into its
+// partly covered ends and the pixels between.
 struct Sse2Pixels
 {
-    template <typename Edges> static constexpr bool splitsRuns() { return true; }
+    static constexpr bool SplitsRuns = true;
     template <bool Opaque, typename Edges>
     [[gnu::always_inline]] static void drawRows(const VectorSpan &span, const RowRun<Edges> *runs,
                                                 int count, const typename Edges::Step &step)
@@ -863,10 +863,7 @@ struct Sse2Pixels
 
 struct Avx2Pixels
 {
-    template <typename Edges> static constexpr bool splitsRuns()
-    {
-        return !TINTALO_RASTERIZER_AVX2;
-    }
+    static constexpr bool SplitsRuns = !TINTALO_RASTERIZER_AVX2;
     template <bool Opaque, typename Edges>
     [[gnu::always_inline]] static void drawRows(const VectorSpan &span, const RowRun<Edges> *runs,
                                                 int count, const typename Edges::Step &step)
@@ -911,12 +908,12 @@ struct SoftwareRasterizer::TriangleSetup
     quint32 argb;
 };
 
-// drawTriangle() with the row set-up kept in vector registers and each row's run split into
-// pixels that need the edge test and the pixels between them that are wholly inside. Everything
-// that decides a sample is computed by the same operations in the same order as there: the
-// loose column bounds (which fix where each row's depth sum starts), the edge functions (exact
-// in 64 or, where they fit, 32 bits), the depths in double then float, and the float depth sum
-// from pixel to pixel.
+// drawTriangle() with the row set-up kept in vector registers and, on the SSE2 path, each row's run
+// split into pixels that need the edge test and the pixels between them that are wholly inside.
+// Everything that decides a sample is computed by the same operations in the same order as there:
+// the loose column bounds (which fix where each row's depth sum starts), the edge functions (exact
+// in 64 or, where they fit, 32 bits), the depths in double then float, and the float depth sum from
+// pixel to pixel.
 template <bool Opaque, typename Pixels>
 void SoftwareRasterizer::drawTriangleVector(const Triangle &t, int bandTop, int fromRow, int toRow)
 {
@@ -1056,7 +1053,7 @@ void SoftwareRasterizer::drawTriangleRows(const TriangleSetup &setup, int bandTo
             __m128 z = _mm_movelh_ps(_mm_cvtpd_ps(_mm_add_pd(rowZ01, offsetZ)),
                                      _mm_cvtpd_ps(_mm_add_pd(rowZ23, offsetZ)));
             int innerFirst = lastColumn + 1, innerEnd = lastColumn + 1;
-            if (Pixels::template splitsRuns<Edges>() && !flatCuts) {
+            if (Pixels::SplitsRuns && !flatCuts) {
                 const int low = ceilToInt(std::max(innerLow, double(firstColumn)) + 1e-6);
                 const int high = floorToInt(std::min(innerHigh, double(lastColumn)) - 1e-6);
                 if (low <= high) {

@@ -31,13 +31,13 @@
 // the size changes; only the runs of each row that this frame or the last one drew are
 // resolved, since the rest of the image is background in both.
 //
-// Three paths do the per-sample work (see Path): the portable one, the reference, and two that
-// use the processor's vector unit. Both vector paths keep a triangle's row set-up in vector
-// registers, keep edge functions that fit in 32 bits in 32-bit lanes, and clear a band row as
-// they resolve it. The SSE2 path splits a triangle's run in a row into the few pixels at its
-// ends, whose samples are tested against the edges, and the pixels between, which lie wholly
-// inside and only take the depth test. The AVX2 path, chosen at run time where the processor
-// has it, takes two pixels a step and tests every pixel of the run against the edges without
+// Three paths do the per-sample work (see Path): the portable one, the reference, and two that use
+// the processor's vector unit. Both vector paths keep a triangle's row set-up in vector registers,
+// keep edge functions that fit in 32 bits in 32-bit lanes, and clear a band row as they resolve it.
+// The SSE2 path splits a triangle's run in a row into the few pixels at its ends, whose samples are
+// tested against the edges, and the pixels between, which lie wholly inside and only take the depth
+// test. The AVX2 path, chosen at run time where the processor has it, takes two pixels a step (one
+// where the edge functions need 64 bits) and tests every pixel of the run against the edges without
 // branching, which costs less than the branches it saves along the many short runs of thin
 // triangles. Every path computes each depth by the same float sums from the same start, so all
 // three give the same pixels.
