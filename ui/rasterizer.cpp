@@ -524,7 +524,22 @@ struct VectorSpan
     __m128 zStep;
 };
 
-// Writes the samples of one pixel that `inside` selects and that pass the depth test.
+// Writes the samples of one pixel that `drawn` selects (each lane all ones or all zeros), without
+// branches, storing back what was there elsewhere; `stored` are the depths that were there.
+template <bool Opaque>
+[[gnu::always_inline]] inline void writePixel(const VectorSpan &span, __m128 drawn, __m128 z,
+                                              __m128 stored, quint32 *color, float *depth)
+{
+    const __m128i mask = _mm_castps_si128(drawn);
+    const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i *>(color));
+    const __m128i source = Opaque ? span.fill : blendVector(span.fill, old, span.keep);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(color),
+                     _mm_or_si128(_mm_and_si128(mask, source), _mm_andnot_si128(mask, old)));
+    _mm_storeu_ps(depth, _mm_or_ps(_mm_and_ps(drawn, z), _mm_andnot_ps(drawn, stored)));
+}
+
+// Writes the samples of one pixel that `inside` selects and that pass the depth test, touching
+// the pixel only where one does, and an opaque pixel drawn whole with plain stores.
 template <bool Opaque>
 [[gnu::always_inline]] inline void drawPixel(const VectorSpan &span, __m128 inside, __m128 z,
                                              quint32 *color, float *depth)
@@ -536,12 +551,7 @@ template <bool Opaque>
         _mm_storeu_ps(depth, z);
         _mm_storeu_si128(reinterpret_cast<__m128i *>(color), span.fill);
     } else if (drawnBits) {
-        const __m128i mask = _mm_castps_si128(drawn);
-        const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i *>(color));
-        const __m128i blended = Opaque ? span.fill : blendVector(span.fill, old, span.keep);
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(color),
-                         _mm_or_si128(_mm_and_si128(mask, blended), _mm_andnot_si128(mask, old)));
-        _mm_storeu_ps(depth, _mm_or_ps(_mm_and_ps(drawn, z), _mm_andnot_ps(drawn, stored)));
+        writePixel<Opaque>(span, drawn, z, stored, color, depth);
     }
 }
 
@@ -627,13 +637,8 @@ template <bool Opaque, typename Edges>
             const __m128 outsideMask =
                 _mm_castsi128_ps(_mm_srai_epi32(_mm_castps_si128(outside), 31));
             const __m128 stored = _mm_loadu_ps(depth);
-            const __m128 drawn = _mm_andnot_ps(outsideMask, _mm_cmple_ps(z, stored));
-            const __m128i mask = _mm_castps_si128(drawn);
-            const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i *>(color));
-            _mm_storeu_si128(
-                reinterpret_cast<__m128i *>(color),
-                _mm_or_si128(_mm_and_si128(mask, span.fill), _mm_andnot_si128(mask, old)));
-            _mm_storeu_ps(depth, _mm_or_ps(_mm_and_ps(drawn, z), _mm_andnot_ps(drawn, stored)));
+            writePixel<Opaque>(span, _mm_andnot_ps(outsideMask, _mm_cmple_ps(z, stored)), z, stored,
+                               color, depth);
         } else if (_mm_movemask_ps(outside) != 0xF) {
             const __m128i outsideMask = _mm_srai_epi32(_mm_castps_si128(outside), 31);
             drawPixel<Opaque>(span, _mm_castsi128_ps(_mm_xor_si128(outsideMask, ones)), z, color,
@@ -650,18 +655,9 @@ template <bool Opaque>
 [[gnu::always_inline]] inline __m128 drawInnerPixels(const VectorSpan &span, int count, __m128 z,
                                                      quint32 *color, float *depth)
 {
+    const __m128 inside = _mm_castsi128_ps(_mm_set1_epi32(-1));
     for (int column = 0; column < count; ++column) {
-        float *pixelDepth = depth + 4 * column;
-        quint32 *pixelColor = color + 4 * column;
-        const __m128 stored = _mm_loadu_ps(pixelDepth);
-        const __m128 drawn = _mm_cmple_ps(z, stored);
-        const int drawnBits = _mm_movemask_ps(drawn);
-        if (Opaque && drawnBits == 0xF) {
-            _mm_storeu_ps(pixelDepth, z);
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(pixelColor), span.fill);
-        } else if (drawnBits) {
-            drawPixel<Opaque>(span, drawn, z, pixelColor, pixelDepth);
-        }
+        drawPixel<Opaque>(span, inside, z, color + 4 * column, depth + 4 * column);
         z = _mm_add_ps(z, span.zStep);
     }
     return z;
