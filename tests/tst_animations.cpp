@@ -19,8 +19,6 @@ class Probe : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(double Opacity READ Opacity WRITE setOpacity)
-    Q_PROPERTY(bool Flag READ Flag WRITE setFlag)
-    Q_PROPERTY(QObject *Child READ Child CONSTANT)
 
 public:
     explicit Probe(QObject *parent = nullptr) : QObject(parent) {}
@@ -37,9 +35,6 @@ public:
         if (QApplication::activeModalWidget())
             ++writesUnderModalBox;
     }
-    bool Flag() const { return false; }
-    void setFlag(bool) {}
-    QObject *Child() { return this; }
 
     QStringList *log = nullptr;
     std::optional<double> throwAbove;
