@@ -94,7 +94,7 @@ void renderTimes()
     struct State
     {
         const char *name;
-        double seconds; // animation time
+        double seconds; // animation time to move on by from the state before
     };
     for (const State &state : {State{"Viewport3D1 at 0 s   (width 0, x-scale -20)", 0},
                                State{"Viewport3D1 at 5 s   (width 50, x-scale 0)", 5},
