@@ -290,22 +290,15 @@ void SoftwareRasterizer::resolve()
             if (t.firstRow > bandBottom || t.lastRow < bandTop)
                 continue;
             const int from = std::max(t.firstRow, bandTop), to = std::min(t.lastRow, bandBottom);
-            const bool opaque = (t.argb >> 24) == 0xFF;
             switch (m_path) {
             case Path::Portable:
                 drawTriangle(t, bandTop, from, to);
                 break;
             case Path::Sse2:
-                if (opaque)
-                    drawTriangleVector<true, Sse2Pixels>(t, bandTop, from, to);
-                else
-                    drawTriangleVector<false, Sse2Pixels>(t, bandTop, from, to);
+                drawTriangleVector<Sse2Pixels>(t, bandTop, from, to);
                 break;
             case Path::Avx2:
-                if (opaque)
-                    drawTriangleVector<true, Avx2Pixels>(t, bandTop, from, to);
-                else
-                    drawTriangleVector<false, Avx2Pixels>(t, bandTop, from, to);
+                drawTriangleVector<Avx2Pixels>(t, bandTop, from, to);
                 break;
             }
         }
@@ -910,7 +903,7 @@ struct SoftwareRasterizer::TriangleSetup
 // the loose column bounds (which fix where each row's depth sum starts), the edge functions (exact
 // in 64 or, where they fit, 32 bits), the depths in double then float, and the float depth sum from
 // pixel to pixel.
-template <bool Opaque, typename Pixels>
+template <typename Pixels>
 void SoftwareRasterizer::drawTriangleVector(const Triangle &t, int bandTop, int fromRow, int toRow)
 {
     const ScreenVertex &a = t.a, &b = t.b, &c = t.c;
@@ -984,10 +977,16 @@ void SoftwareRasterizer::drawTriangleVector(const Triangle &t, int bandTop, int 
             setup.leftStep[lefts++] = slope;
         }
     }
-    if (narrow)
-        drawTriangleRows<Opaque, NarrowEdges, Pixels>(setup, bandTop, fromRow, toRow);
+    // An opaque colour replaces what it covers: no blending in the per-pixel loops.
+    const bool opaque = (t.argb >> 24) == 0xFF;
+    if (narrow && opaque)
+        drawTriangleRows<true, NarrowEdges, Pixels>(setup, bandTop, fromRow, toRow);
+    else if (narrow)
+        drawTriangleRows<false, NarrowEdges, Pixels>(setup, bandTop, fromRow, toRow);
+    else if (opaque)
+        drawTriangleRows<true, WideEdges, Pixels>(setup, bandTop, fromRow, toRow);
     else
-        drawTriangleRows<Opaque, WideEdges, Pixels>(setup, bandTop, fromRow, toRow);
+        drawTriangleRows<false, WideEdges, Pixels>(setup, bandTop, fromRow, toRow);
 }
 
 template <bool Opaque, typename Edges, typename Pixels>
@@ -1192,7 +1191,7 @@ void SoftwareRasterizer::resolveAndClearVector(int bandRow, int row, Run columns
                         FarthestDepth);
 }
 #else
-template <bool Opaque, typename Pixels>
+template <typename Pixels>
 void SoftwareRasterizer::drawTriangleVector(const Triangle &t, int bandTop, int fromRow, int toRow)
 {
     drawTriangle(t, bandTop, fromRow, toRow);

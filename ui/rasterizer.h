@@ -124,7 +124,7 @@ private:
     // `bandTop`. drawTriangle() is the portable form and the reference; the vector form gives
     // the same samples, depths and runs.
     void drawTriangle(const Triangle &t, int bandTop, int fromRow, int toRow);
-    template <bool Opaque, typename Pixels>
+    template <typename Pixels>
     void drawTriangleVector(const Triangle &t, int bandTop, int fromRow, int toRow);
     struct TriangleSetup;
     template <bool Opaque, typename Edges, typename Pixels>
