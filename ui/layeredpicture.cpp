@@ -109,19 +109,11 @@ public:
     }
     void drawPolygon(const QPointF *points, int count, PolygonDrawMode mode) override
     {
-        const auto draw = [&](QPainter &p) { drawPolygonAs(p, points, count, mode); };
-        if (mode == PolylineMode)
-            primitive(draw);
-        else
-            shape(draw);
+        polygon(points, count, mode);
     }
     void drawPolygon(const QPoint *points, int count, PolygonDrawMode mode) override
     {
-        const auto draw = [&](QPainter &p) { drawPolygonAs(p, points, count, mode); };
-        if (mode == PolylineMode)
-            primitive(draw);
-        else
-            shape(draw);
+        polygon(points, count, mode);
     }
     void drawPixmap(const QRectF &r, const QPixmap &pixmap, const QRectF &source) override
     {
@@ -142,6 +134,16 @@ public:
     }
 
 private:
+    // A polyline is only outlined; the other modes are filled and outlined shapes.
+    template <typename Point> void polygon(const Point *points, int count, PolygonDrawMode mode)
+    {
+        const auto draw = [&](QPainter &p) { drawPolygonAs(p, points, count, mode); };
+        if (mode == PolylineMode)
+            primitive(draw);
+        else
+            shape(draw);
+    }
+
     template <typename Point>
     static void drawPolygonAs(QPainter &p, const Point *points, int count, PolygonDrawMode mode)
     {
