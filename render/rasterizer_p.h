@@ -1,0 +1,219 @@
+#pragma once
+
+// The rasteriser's private types, and its paths for each instruction set side by side. Not part
+// of the public API: only the rasteriser's own sources include this.
+//
+// The pipeline: drawMesh() clips, projects, snaps and queues triangles; resolve() takes the
+// image one band of rows at a time, sets each triangle up once per band (setUpTriangle(), the
+// one definition of its edge functions, column bounds and depths) and hands it to the chosen
+// path's drawTriangle, then resolves the band's rows with the path's resolveRow.
+
+#include "rasterizer.h"
+
+#include <QVector4D>
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <limits>
+#include <vector>
+
+// The vector paths this build can hold. SSE2 is part of every x86-64 processor (and of 32-bit
+// x86 builds that ask for it). The AVX2 code is compiled for that instruction set function by
+// function (GCC's and Clang's target attribute) and chosen at run time, so the build needs no
+// flag and runs anywhere. Elsewhere (ARM and the rest) only the portable path is built.
+#if defined(__SSE2__)
+#define TINTALO_RASTERIZER_SSE2 1
+#else
+#define TINTALO_RASTERIZER_SSE2 0
+#endif
+#if TINTALO_RASTERIZER_SSE2 && defined(__x86_64__) && defined(__GNUC__)
+#define TINTALO_RASTERIZER_AVX2 1
+#else
+#define TINTALO_RASTERIZER_AVX2 0
+#endif
+
+namespace Raster {
+
+// Sub-pixel precision: positions are snapped to 1/256 pixel (8 fractional bits). With the guard
+// band that clipping keeps to, coordinates stay under 2^24 in these units, so edge functions
+// (products of two coordinate differences) fit easily in 64 bits and are exact.
+constexpr qint64 SubPixel = 256;
+
+// The fixed 4-sample pattern (a rotated grid), in 1/256 pixel from the pixel's top-left corner:
+// (0.375, 0.125), (0.875, 0.375), (0.125, 0.625), (0.625, 0.875). No two samples share a row or
+// a column, so near-horizontal and near-vertical edges get four steps of coverage.
+constexpr std::array<qint64, 4> SampleX{96, 224, 32, 160};
+constexpr std::array<qint64, 4> SampleY{32, 96, 160, 224};
+constexpr qint64 SampleXMin = 32, SampleXMax = 224;
+
+// Rows in a band of the sample buffer.
+constexpr int BandRows = 16;
+constexpr float FarthestDepth = 1.0f; // the far plane
+
+struct ScreenVertex
+{
+    qint64 x, y; // 1/256 pixel
+    double z;    // depth, 0 (near) to 1 (far)
+};
+
+// A queued triangle, its corners in the order that gives a positive area.
+struct Triangle
+{
+    ScreenVertex a, b, c;
+    quint32 argb;
+    int firstRow, lastRow; // within the image
+};
+
+// One edge function E(p) = dx * (p.y - y0) - dy * (p.x - x0) + bias, in 1/256 pixel. With the
+// corners in positive order, a point is inside when all three are positive; the bias of -1 on
+// edges that are neither top nor left applies the top-left rule, so a sample exactly on an edge
+// shared by two triangles is drawn once.
+struct Edge
+{
+    qint64 x0, y0, dx, dy, bias;
+    qint64 at(qint64 x, qint64 y) const { return dx * (y - y0) - dy * (x - x0) + bias; }
+};
+
+// Depth is affine in screen space: z = z0 + zx * x + zy * y (x, y in 1/256 pixel).
+struct DepthPlane
+{
+    double z0, zx, zy;
+};
+
+// The columns of one row that a frame drew into.
+struct Run
+{
+    int first = std::numeric_limits<int>::max();
+    int last = -1;
+    bool isEmpty() const { return first > last; }
+    void add(int from, int to)
+    {
+        first = std::min(first, from);
+        last = std::max(last, to);
+    }
+    void add(Run other) { add(other.first, other.last); }
+};
+
+// What every path draws a triangle's rows from. Row by row, everything here moves on by a
+// constant, so a path only adds.
+struct TriangleSetup
+{
+    // The edge functions at the four samples of column `base` in the first row, and their steps
+    // to the next column and the next row.
+    std::array<std::array<qint64, 4>, 3> e;
+    std::array<qint64, 3> columnStep, rowStep;
+    int base;
+    // The edge functions stay within 32 bits over the part of the triangle's box drawn here
+    // (base is then the box's first column, otherwise 0).
+    bool narrow;
+    // Each sloped edge bounds the row on one side, on the right for dy > 0 and on the left for
+    // dy < 0: where it crosses the row's first and last sample lines, moved on by its slope a
+    // row. A triangle has one or two edges on each side; a missing one is an unbounded stand-in,
+    // so that each side always has two and a row takes plain minimums and maximums. The bounds
+    // allow for the samples' offsets across the pixel, so they are loose by up to a pixel; the
+    // exact test decides each sample.
+    std::array<double, 2> rightFirst, rightLast, rightStep, leftFirst, leftLast, leftStep;
+    int flat; // the edge with dy == 0, or -1 (a triangle has at most one)
+    std::array<qint64, 4> flatE;
+    qint64 flatStep;
+    // The depths at the four samples of column 0 in the first row, and their steps.
+    std::array<double, 4> rowZ;
+    double rowStepZ, columnStepZ;
+    int boxFirstColumn, boxLastColumn;
+    quint32 argb;
+};
+
+// Sets up rows `firstRow` to `lastRow` of `t` in an image `width` pixels wide; false when no
+// column of the triangle's box lies in the image.
+bool setUpTriangle(const Triangle &t, int width, int firstRow, int lastRow, TriangleSetup &setup);
+
+// The band of rows being drawn: BandRows rows of samples, 4 a pixel, `width` pixels wide.
+// Outside `used` (per band row) they hold the background and the farthest depth; `drawn` (per
+// image row) collects the columns that this frame drew.
+struct Band
+{
+    quint32 *color;
+    float *depth;
+    std::size_t width;
+    int top;
+    Run *used;
+    Run *drawn;
+};
+
+// Without branches: the comparisons are hard to predict along a triangle's edge.
+inline int floorToInt(double x)
+{
+    const int i = int(x);
+    return i - int(x < double(i));
+}
+
+inline int ceilToInt(double x)
+{
+    const int i = int(x);
+    return i + int(x > double(i));
+}
+
+// The paths. Each draws rows `firstRow` to `lastRow` of a set-up triangle into the band, adding
+// each row's run to `used` and `drawn`; and resolves the `columns` of one band row (`samples`,
+// `depths` at its start) into an image row (`pixels` at its start), each pixel the average of
+// its samples, made opaque, then puts the background and the farthest depth back into the
+// samples of `used` (which lies within `columns`). Every path computes each edge function,
+// column bound and depth by the same operations in the same order from the same set-up, so all
+// give the same pixels; the portable path is the reference the others are tested against.
+using DrawTriangleFunction = void (*)(const TriangleSetup &setup, const Band &band, int firstRow,
+                                      int lastRow);
+using ResolveRowFunction = void (*)(quint32 *samples, float *depths, quint32 *pixels, Run columns,
+                                    Run used, quint32 background);
+
+// Portable C++, one sample at a time: the reference (rasterizer_portable.cpp).
+void drawTrianglePortable(const TriangleSetup &setup, const Band &band, int firstRow,
+                          int lastRow);
+void resolveRowPortable(quint32 *samples, float *depths, quint32 *pixels, Run columns, Run used,
+                        quint32 background);
+
+#if TINTALO_RASTERIZER_SSE2
+// The four samples of a pixel side by side (rasterizer_sse2.cpp).
+void drawTriangleSse2(const TriangleSetup &setup, const Band &band, int firstRow, int lastRow);
+void resolveRowSse2(quint32 *samples, float *depths, quint32 *pixels, Run columns, Run used,
+                    quint32 background);
+#endif
+
+#if TINTALO_RASTERIZER_AVX2
+// Two pixels side by side, run only where the processor has AVX2 (rasterizer_avx2.cpp).
+void drawTriangleAvx2(const TriangleSetup &setup, const Band &band, int firstRow, int lastRow);
+void resolveRowAvx2(quint32 *samples, float *depths, quint32 *pixels, Run columns, Run used,
+                    quint32 background);
+#endif
+
+} // namespace Raster
+
+struct SoftwareRasterizerPrivate
+{
+    void queueTriangle(const Raster::ScreenVertex &a, const Raster::ScreenVertex &b,
+                       const Raster::ScreenVertex &c, quint32 argb);
+
+    QSize size;
+    QImage image;
+    bool imageValid = false; // the image holds the previous frame
+    quint32 background = 0;
+    Raster::DrawTriangleFunction drawTriangle = Raster::drawTrianglePortable;
+    Raster::ResolveRowFunction resolveRow = Raster::resolveRowPortable;
+
+    std::vector<Raster::Triangle> triangles; // this frame's, in drawing order
+    std::vector<Raster::Run> drawn;          // per image row, this frame
+    std::vector<Raster::Run> previousDrawn;  // per image row, the previous frame
+
+    // Raster::BandRows rows of samples, 4 a pixel; outside bandUsed they hold the background
+    // and the farthest depth.
+    std::vector<quint32> bandColor;
+    std::vector<float> bandDepth;
+    std::array<Raster::Run, Raster::BandRows> bandUsed;
+    bool bandClean = false; // holds the current background everywhere but bandUsed
+
+    // Scratch space of drawMesh, kept to save an allocation per mesh.
+    std::vector<QVector4D> clip;
+    std::vector<unsigned> codes;
+    std::vector<Raster::ScreenVertex> screen;
+    std::vector<char> onScreen;
+};
