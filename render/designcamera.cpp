@@ -25,9 +25,8 @@ QMatrix4x4 viewProjectionMatrix(QSizeF viewportSize)
 
 QPointF project(const QVector3D &scenePoint, QSizeF viewportSize)
 {
-    const QVector3D ndc = viewProjectionMatrix(viewportSize).map(scenePoint);
-    return QPointF((ndc.x() + 1) * 0.5 * viewportSize.width(),
-                   (1 - ndc.y()) * 0.5 * viewportSize.height());
+    return clipToPixel(viewProjectionMatrix(viewportSize) * QVector4D(scenePoint, 1),
+                       viewportSize);
 }
 
 } // namespace DesignCamera

@@ -4,6 +4,7 @@
 #include <QPointF>
 #include <QSizeF>
 #include <QVector3D>
+#include <QVector4D>
 
 // The camera that both viewports look through when no camera of their own is set.
 //
@@ -28,8 +29,18 @@ QMatrix4x4 projectionMatrix(QSizeF viewportSize);
 // The projection followed by the view.
 QMatrix4x4 viewProjectionMatrix(QSizeF viewportSize);
 
-// Where a scene point is drawn, in pixels from the viewport's top-left corner (continuous
-// coordinates: the centre of the top-left pixel is 0.5, 0.5).
+// The one mapping from clip space to pixels, which the rasteriser draws with: where the point
+// `clip` (w > 0) lands in a viewport of `viewportSize` pixels, from its top-left corner, in
+// continuous coordinates (the centre of the top-left pixel is 0.5, 0.5). The projection's y
+// points up, the image's down. The perspective division is done in double, as drawing needs it.
+inline QPointF clipToPixel(const QVector4D &clip, QSizeF viewportSize)
+{
+    const double w = clip.w();
+    return QPointF((clip.x() / w + 1) * 0.5 * viewportSize.width(),
+                   (1 - clip.y() / w) * 0.5 * viewportSize.height());
+}
+
+// Where a scene point is drawn, by clipToPixel(), in pixels from the viewport's top-left corner.
 QPointF project(const QVector3D &scenePoint, QSizeF viewportSize);
 
 } // namespace DesignCamera

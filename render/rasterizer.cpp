@@ -4,6 +4,8 @@
 
 #include "rasterizer_p.h"
 
+#include "designcamera.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <new>
@@ -275,10 +277,10 @@ void SoftwareRasterizer::drawMesh(const Mesh3D &mesh, const QMatrix4x4 &modelVie
     // arithmetic.
     const double limit = (GuardBand + 1) * std::max(size.width(), size.height()) * SubPixel;
     auto toScreen = [&](const QVector4D &v, ScreenVertex &out) {
-        const double w = v.w();
-        const double x = (v.x() / w + 1) * 0.5 * size.width() * SubPixel;
-        const double y = (1 - v.y() / w) * 0.5 * size.height() * SubPixel;
-        const double z = (v.z() / w) * 0.5 + 0.5;
+        const QPointF pixel = DesignCamera::clipToPixel(v, size);
+        const double x = pixel.x() * SubPixel;
+        const double y = pixel.y() * SubPixel;
+        const double z = (v.z() / double(v.w())) * 0.5 + 0.5;
         if (!(std::abs(x) <= limit && std::abs(y) <= limit && std::isfinite(z)))
             return false;
         out = ScreenVertex{std::llround(x), std::llround(y), z};

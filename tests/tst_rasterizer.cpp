@@ -3,8 +3,11 @@
 // edge functions, flat edges, translucent colours, equal depths, clipping at the planes and the
 // guard band, runs that start and end on partly covered pixels, and runs of odd and even length.
 // Each must give the same image as the reference, bit for bit, frame after frame (the kept
-// buffers carry each frame into the next).
+// buffers carry each frame into the next). And the camera's mapping from clip space to pixels,
+// which the accessibility geometry and the scene tests rely on, must be where the rasteriser
+// draws.
 
+#include "designcamera.h"
 #include "rasterizer.h"
 
 #include <QTest>
@@ -18,6 +21,8 @@ class TestRasterizer : public QObject
 private slots:
     void vectorPathsMatchPortable_data();
     void vectorPathsMatchPortable();
+    void drawsWhereTheMappingSays_data();
+    void drawsWhereTheMappingSays();
 };
 
 void TestRasterizer::vectorPathsMatchPortable_data()
@@ -90,6 +95,60 @@ void TestRasterizer::vectorPathsMatchPortable()
         for (std::size_t i = 1; i < paths.size(); ++i)
             QVERIFY2(rasterizers[i].image() == rasterizers[0].image(),
                      qPrintable(QString("path %1, frame %2").arg(int(paths[i])).arg(frame)));
+    }
+}
+
+void TestRasterizer::drawsWhereTheMappingSays_data()
+{
+    QTest::addColumn<QRectF>("clipRect"); // in clip x and y, before the division by w
+    QTest::addColumn<float>("w");
+    QTest::newRow("centre, w 1") << QRectF(-0.5, -0.25, 0.75, 0.75) << 1.0f;
+    QTest::newRow("top left, w 3") << QRectF(-2.7, 0.6, 1.5, 2.1) << 3.0f;
+    QTest::newRow("past the right edge, w 0.5") << QRectF(0.1, -0.45, 0.8, 0.3) << 0.5f;
+}
+
+void TestRasterizer::drawsWhereTheMappingSays()
+{
+    QFETCH(QRectF, clipRect);
+    QFETCH(float, w);
+    const QSize size(64, 48);
+    auto corner = [&](qreal x, qreal y) {
+        return QVector4D(float(x), float(y), 0, w);
+    };
+    Mesh3D square;
+    square.vertices = {corner(clipRect.left(), clipRect.top()).toVector3D(),
+                       corner(clipRect.right(), clipRect.top()).toVector3D(),
+                       corner(clipRect.right(), clipRect.bottom()).toVector3D(),
+                       corner(clipRect.left(), clipRect.bottom()).toVector3D()};
+    square.triangles = {{0, 1, 2}, {0, 2, 3}};
+    // The mesh's points are clip points with w = 1; this matrix gives them the row's w.
+    QMatrix4x4 toClip;
+    toClip(3, 3) = w;
+    for (const SoftwareRasterizer::Path path : SoftwareRasterizer::availablePaths()) {
+        SoftwareRasterizer r;
+        r.setPath(path);
+        r.resize(size);
+        r.clear(0xFFFFFFFFu);
+        // Both windings: which way the square faces on the screen is not the point here.
+        r.drawMesh(square, toClip, 0xFF000000u, false);
+        r.drawMesh(square, toClip, 0xFF000000u, true);
+        r.resolve();
+        const QPointF a = DesignCamera::clipToPixel(corner(clipRect.left(), clipRect.top()), size);
+        const QPointF b =
+            DesignCamera::clipToPixel(corner(clipRect.right(), clipRect.bottom()), size);
+        const QRectF drawn = QRectF(a, b).normalized();
+        // Pixels whose centres lie half a pixel or more inside the mapped rectangle are covered
+        // by all four samples; half a pixel or more outside, by none.
+        for (int y = 0; y < size.height(); ++y) {
+            for (int x = 0; x < size.width(); ++x) {
+                const QPointF centre(x + 0.5, y + 0.5);
+                const QRgb pixel = r.image().pixel(x, y);
+                if (drawn.adjusted(0.5, 0.5, -0.5, -0.5).contains(centre))
+                    QCOMPARE(pixel, 0xFF000000u);
+                else if (!drawn.adjusted(-0.5, -0.5, 0.5, 0.5).contains(centre))
+                    QCOMPARE(pixel, 0xFFFFFFFFu);
+            }
+        }
     }
 }
 

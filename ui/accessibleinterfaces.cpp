@@ -202,12 +202,11 @@ QRect ShapeAccessible::rect() const
             behindEye = true;
             break;
         }
-        const qreal x = (clip.x() / clip.w() + 1) * 0.5 * size.width();
-        const qreal y = (1 - clip.y() / clip.w()) * 0.5 * size.height();
-        left = qMin(left, x);
-        right = qMax(right, x);
-        top = qMin(top, y);
-        bottom = qMax(bottom, y);
+        const QPointF point = DesignCamera::clipToPixel(clip, size);
+        left = qMin(left, point.x());
+        right = qMax(right, point.x());
+        top = qMin(top, point.y());
+        bottom = qMax(bottom, point.y());
     }
     QRectF bounds(QPointF(0, 0), size);
     if (!behindEye && left <= right)
