@@ -32,8 +32,6 @@ constexpr int kLargestBiasedExponent = 32766; // 32767 is infinity
 // fine, so none lies in that gap, and both round alike.
 constexpr std::size_t kDecidingDigits = 11515;
 
-// 5^13 = 1220703125 < 2^32 = 4294967296 < 5^14: the largest power of five one limb takes.
-constexpr std::uint32_t kFivePow13 = 1220703125;
 // A non-negative integer of any size in 32-bit limbs, least significant first, no high zero
 // limbs. Only what the conversion needs; the products stay below 2^64, so any platform's
 // 64-bit arithmetic does.
@@ -60,14 +58,28 @@ public:
             m_limbs.push_back(static_cast<std::uint32_t>(carry));
     }
 
-    void MulPow5(std::int64_t exponent)
+    // Times 5^exponent, for 0 <= exponent < 2^15.
+    void MulPow5(std::int64_t exponent);
+
+    friend BigUInt operator*(const BigUInt &a, const BigUInt &b)
     {
-        for (; exponent >= 13; exponent -= 13)
-            MulAdd(kFivePow13, 0);
-        std::uint32_t rest = 1;
-        for (; exponent > 0; --exponent)
-            rest *= 5;
-        MulAdd(rest, 0);
+        BigUInt product;
+        if (a.IsZero() || b.IsZero())
+            return product;
+        product.m_limbs.assign(a.m_limbs.size() + b.m_limbs.size(), 0);
+        for (std::size_t i = 0; i < a.m_limbs.size(); ++i) {
+            std::uint64_t carry = 0;
+            for (std::size_t j = 0; j < b.m_limbs.size(); ++j) {
+                // (2^32 - 1)^2 + 2 * (2^32 - 1) = 2^64 - 1: no overflow
+                const std::uint64_t sum = std::uint64_t{a.m_limbs[i]} * b.m_limbs[j] +
+                                          product.m_limbs[i + j] + carry;
+                product.m_limbs[i + j] = static_cast<std::uint32_t>(sum);
+                carry = sum >> 32;
+            }
+            product.m_limbs[i + b.m_limbs.size()] = static_cast<std::uint32_t>(carry);
+        }
+        product.Trim();
+        return product;
     }
 
     std::size_t BitLength() const
@@ -140,6 +152,32 @@ private:
 
     std::vector<std::uint32_t> m_limbs;
 };
+
+// 5^(2^i) for i = 3..14, worked out once. The scales here stay below 2^15 = 32768 either way:
+// at most 4933 up, and at least -4950 - 11516 down (the lowest magnitude kept, less the digits).
+const std::vector<BigUInt> &PowersOfFive()
+{
+    static const std::vector<BigUInt> powers = [] {
+        std::vector<BigUInt> table(15);
+        table[3] = BigUInt(390625); // 5^8
+        for (std::size_t i = 4; i < table.size(); ++i)
+            table[i] = table[i - 1] * table[i - 1];
+        return table;
+    }();
+    return powers;
+}
+
+void BigUInt::MulPow5(std::int64_t exponent)
+{
+    std::uint32_t low = 1;
+    for (int i = 0; i < (exponent & 7); ++i)
+        low *= 5;
+    MulAdd(low, 0);
+    exponent >>= 3;
+    for (std::size_t i = 3; exponent != 0; ++i, exponent >>= 1)
+        if ((exponent & 1) != 0)
+            *this = *this * PowersOfFive()[i];
+}
 
 // floor(numerator / denominator) for a quotient below 2^64, by binary long division; the
 // numerator becomes the remainder.
