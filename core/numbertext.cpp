@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace tintalo {
 
@@ -90,20 +91,23 @@ inline unsigned HexDigitValue(char16_t c)
 // with k = 64 - q rounds up to the next integer (see above). 2^-(k+1) is 2^-k halved digit by
 // digit, with a 5 at the end; 1 - 2^-k is its nines' complement plus one in the last digit,
 // which ends in 5, so no carry.
-constexpr int kMaxRoundUpDigits = 65;
+constexpr std::size_t kMaxRoundUpDigits = 65;
 using RoundUpTable = std::array<std::array<char, kMaxRoundUpDigits>, kMaxRoundUpDigits + 1>;
 constexpr RoundUpTable kRoundUpFraction = [] {
     RoundUpTable table{};
     std::array<int, kMaxRoundUpDigits> half{}; // the digits of 2^-k
-    for (int k = 1; k <= kMaxRoundUpDigits; ++k) {
-        int carry = 0;
-        for (int i = 0; i < k - 1; ++i) {
-            const int current = carry * 10 + half[i];
-            half[i] = current / 2;
-            carry = current % 2;
+    half[0] = 5;
+    for (std::size_t k = 1; k <= kMaxRoundUpDigits; ++k) {
+        if (k > 1) {
+            int carry = 0;
+            for (std::size_t i = 0; i < k - 1; ++i) {
+                const int current = carry * 10 + half[i];
+                half[i] = current / 2;
+                carry = current % 2;
+            }
+            half[k - 1] = 5; // 2^-(k-1) ends in 5, so halving leaves a remainder of 1
         }
-        half[k - 1] = k == 1 ? 5 : carry * 5; // 2^-k always ends in 5, so carry is 1 here
-        for (int i = 0; i < k - 1; ++i)
+        for (std::size_t i = 0; i < k - 1; ++i)
             table[k][i] = static_cast<char>('0' + 9 - half[i]);
         table[k][k - 1] = '5';
     }
@@ -121,11 +125,10 @@ static_assert(kRoundUpFraction[2][0] == '7' && kRoundUpFraction[2][1] == '5'); /
 const std::string &OverflowHalfwayDigits()
 {
     static const std::string digits = [] {
-        std::string limbsText;
-        std::basic_string<std::uint32_t> limbs; // base 10^9, least significant first
+        std::vector<std::uint32_t> limbs; // base 10^9, least significant first
         std::uint64_t seed = ~std::uint64_t{0}; // 2^64 - 1, doubled and plus one below
         for (; seed != 0; seed /= 1000000000)
-            limbs += static_cast<std::uint32_t>(seed % 1000000000);
+            limbs.push_back(static_cast<std::uint32_t>(seed % 1000000000));
         auto multiply = [&limbs](std::uint64_t factor, std::uint64_t addend) {
             std::uint64_t carry = addend;
             for (std::uint32_t &limb : limbs) {
@@ -134,7 +137,7 @@ const std::string &OverflowHalfwayDigits()
                 carry = product / 1000000000;
             }
             for (; carry != 0; carry /= 1000000000)
-                limbs += static_cast<std::uint32_t>(carry % 1000000000);
+                limbs.push_back(static_cast<std::uint32_t>(carry % 1000000000));
         };
         multiply(2, 1); // 2^65 - 1
         int shift = 16319;
@@ -227,13 +230,11 @@ bool DigitsToColor(const detail::DecimalDigits &scanned, ColorValue &color)
             const unsigned d = digits[lead + i];
             const unsigned h = static_cast<unsigned>(halfway[i] - '0');
             if (d != h) {
-                if (d > h)
-                    return false;
-                break;
+                color = 0;
+                return d < h;
             }
         }
-        color = 0;
-        return true;
+        return false;
     }
     if (magnitude > 19 || magnitude < 0) {
         color = 0; // at least 10^19 > 2^63, or below 1/10, far from rounding up to 1
@@ -248,12 +249,12 @@ bool DigitsToColor(const detail::DecimalDigits &scanned, ColorValue &color)
         color = 0;
         return true;
     }
-    const int k = integer == 0 ? 65 : 1 + std::countl_zero(integer);
+    const auto k = static_cast<std::size_t>(integer == 0 ? 65 : 1 + std::countl_zero(integer));
     const std::array<char, kMaxRoundUpDigits> &roundUp = kRoundUpFraction[k];
     bool up = true; // equal digits all the way: f >= 1 - 2^-k
-    for (int i = 0; i < k; ++i) {
-        const unsigned d = digits[static_cast<std::size_t>(point) + static_cast<std::size_t>(i)];
-        const auto r = static_cast<unsigned>(roundUp[static_cast<std::size_t>(i)] - '0');
+    for (std::size_t i = 0; i < k; ++i) {
+        const unsigned d = digits[static_cast<std::size_t>(point) + i];
+        const auto r = static_cast<unsigned>(roundUp[i] - '0');
         if (d != r) {
             up = d > r;
             break;

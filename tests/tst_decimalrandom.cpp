@@ -700,13 +700,13 @@ class tst_DecimalRandom : public QObject
 private slots:
     void cleanup() { SetDecimalSeparator(u'.'); }
 
-    void checkerAgreesWithHandDerivedResults_data();
-    void checkerAgreesWithHandDerivedResults();
+    void checkerAndParserAgreeWithHandDerivedResults_data();
+    void checkerAndParserAgreeWithHandDerivedResults();
     void generatedTextsMatchExactChecker_data();
     void generatedTextsMatchExactChecker();
 };
 
-void tst_DecimalRandom::checkerAgreesWithHandDerivedResults_data()
+void tst_DecimalRandom::checkerAndParserAgreeWithHandDerivedResults_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QChar>("separator");
@@ -801,13 +801,17 @@ void tst_DecimalRandom::checkerAgreesWithHandDerivedResults_data()
     QTest::newRow("halfway exact - 0.1") << halfway.chopped(1) + "7.9" << dot << "00000000";
 }
 
-void tst_DecimalRandom::checkerAgreesWithHandDerivedResults()
+void tst_DecimalRandom::checkerAndParserAgreeWithHandDerivedResults()
 {
     QFETCH(QString, text);
     QFETCH(QChar, separator);
     QFETCH(QString, expected);
 
     QCOMPARE(Describe(ExpectedColor(text.toStdU16String(), separator.unicode())), expected);
+    // The parser's two paths agree with the same hand-derived results.
+    SetDecimalSeparator(separator.unicode());
+    for (const auto path : {detail::DecimalPath::Fastest, detail::DecimalPath::General})
+        QCOMPARE(Describe(ActualColor(text.toStdU16String(), path)), expected);
 }
 
 void tst_DecimalRandom::generatedTextsMatchExactChecker_data()
