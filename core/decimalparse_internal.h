@@ -43,6 +43,9 @@ struct DecimalDigits
     std::u16string_view IntegerDigits;
     std::u16string_view FractionDigits;
     std::int64_t Exponent = 0; // as read: -4999..4999
+    // IntegerDigits and FractionDigits read as one integer, when there are at most 19 of them
+    // (10^19 - 1 < 2^64); otherwise meaningless.
+    std::uint64_t Mantissa = 0;
 };
 
 // The syntax check of ParseDecimalNumberText; false for an invalid text.

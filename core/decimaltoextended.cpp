@@ -6,6 +6,7 @@
 #include "decimalparse_internal.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -45,6 +46,8 @@ public:
     }
 
     bool IsZero() const { return m_limbs.empty(); }
+    const std::vector<std::uint32_t> &Limbs() const { return m_limbs; }
+    std::vector<std::uint32_t> &Limbs() { return m_limbs; }
 
     void MulAdd(std::uint32_t factor, std::uint32_t addend)
     {
@@ -111,11 +114,14 @@ public:
         m_limbs.insert(m_limbs.begin(), limbs, 0);
     }
 
-    void ShiftRightOne()
+    // By fewer than 32 bits.
+    void ShiftRight(std::size_t bits)
     {
+        if (bits == 0)
+            return;
         for (std::size_t i = 0; i < m_limbs.size(); ++i) {
             const std::uint32_t next = i + 1 < m_limbs.size() ? m_limbs[i + 1] : 0;
-            m_limbs[i] = m_limbs[i] >> 1 | next << 31;
+            m_limbs[i] = m_limbs[i] >> bits | next << (32 - bits);
         }
         Trim();
     }
@@ -143,13 +149,13 @@ public:
         return 0;
     }
 
-private:
     void Trim()
     {
         while (!m_limbs.empty() && m_limbs.back() == 0)
             m_limbs.pop_back();
     }
 
+private:
     std::vector<std::uint32_t> m_limbs;
 };
 
@@ -179,20 +185,76 @@ void BigUInt::MulPow5(std::int64_t exponent)
             *this = *this * PowersOfFive()[i];
 }
 
-// floor(numerator / denominator) for a quotient below 2^64, by binary long division; the
-// numerator becomes the remainder.
+// floor(numerator / denominator) for a quotient below 2^64; the numerator becomes the
+// remainder. Long division in base 2^32 (Knuth's algorithm D): the divisor is shifted until its
+// top bit is set, so that each estimated quotient digit is at most 2 too large, and the two-limb
+// test below brings it to at most 1 too large, which the add-back corrects.
 std::uint64_t DivideSmallQuotient(BigUInt &numerator, const BigUInt &denominator)
 {
-    BigUInt shifted = denominator;
-    shifted.ShiftLeft(63);
-    std::uint64_t quotient = 0;
-    for (int bit = 63; bit >= 0; --bit) {
-        if (Compare(numerator, shifted) >= 0) {
-            numerator.Subtract(shifted);
-            quotient |= std::uint64_t{1} << bit;
+    if (Compare(numerator, denominator) < 0)
+        return 0;
+    const std::vector<std::uint32_t> &d = denominator.Limbs();
+    const std::size_t n = d.size();
+    std::vector<std::uint32_t> &u = numerator.Limbs();
+    if (n == 1) {
+        std::uint64_t remainder = 0;
+        std::uint64_t quotient = 0;
+        for (std::size_t i = u.size(); i-- > 0;) {
+            const std::uint64_t current = remainder << 32 | u[i];
+            quotient = quotient << 32 | current / d[0];
+            remainder = current % d[0];
         }
-        shifted.ShiftRightOne();
+        numerator = BigUInt(static_cast<std::uint32_t>(remainder));
+        return quotient;
     }
+
+    const int shift = std::countl_zero(d.back());
+    BigUInt shiftedDivisor = denominator;
+    shiftedDivisor.ShiftLeft(static_cast<std::size_t>(shift));
+    const std::vector<std::uint32_t> &v = shiftedDivisor.Limbs();
+    numerator.ShiftLeft(static_cast<std::size_t>(shift));
+    u.push_back(0); // so that the top n + 1 limbs start below the divisor
+    // The quotient has m digits in base 2^32; below 2^64 means that at most two are non-zero.
+    const std::size_t m = u.size() - n;
+
+    constexpr std::uint64_t kBase = std::uint64_t{1} << 32;
+    std::uint64_t quotient = 0;
+    for (std::size_t j = m; j-- > 0;) {
+        const std::uint64_t top = std::uint64_t{u[j + n]} << 32 | u[j + n - 1];
+        std::uint64_t estimate = top / v[n - 1];
+        std::uint64_t rest = top % v[n - 1];
+        // u[j + n] <= v[n - 1], so the estimate is below 2^32 + 2 and the product below fits.
+        while (estimate >= kBase || estimate * v[n - 2] > (rest << 32 | u[j + n - 2])) {
+            --estimate;
+            rest += v[n - 1];
+            if (rest >= kBase)
+                break;
+        }
+        std::uint64_t carry = 0;
+        std::uint32_t borrow = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::uint64_t product = estimate * v[i] + carry;
+            carry = product >> 32;
+            const std::uint64_t take = (product & 0xFFFFFFFFu) + borrow;
+            borrow = u[i + j] < take ? 1 : 0;
+            u[i + j] = static_cast<std::uint32_t>(u[i + j] - take);
+        }
+        const std::uint64_t take = carry + borrow;
+        const bool negative = u[j + n] < take;
+        u[j + n] = static_cast<std::uint32_t>(u[j + n] - take);
+        if (negative) { // one too large: add the divisor back
+            --estimate;
+            std::uint64_t sum = 0;
+            for (std::size_t i = 0; i < n; ++i) {
+                sum = std::uint64_t{u[i + j]} + v[i] + (sum >> 32);
+                u[i + j] = static_cast<std::uint32_t>(sum);
+            }
+            u[j + n] = static_cast<std::uint32_t>(u[j + n] + (sum >> 32));
+        }
+        quotient = quotient << 32 | estimate;
+    }
+    numerator.Trim();
+    numerator.ShiftRight(static_cast<std::size_t>(shift));
     return quotient;
 }
 

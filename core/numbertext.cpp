@@ -86,6 +86,23 @@ inline unsigned HexDigitValue(char16_t c)
 //   q = 63 - countl_zero(I) and k = 1 + countl_zero(I), from 2 (I >= 2^62) to 64 (I = 1); for
 //   I = 0, k = 65: 0.99999999999999999997289... (1 - 2^-65) and above give 1.
 // So a text of any length costs one pass for the syntax and at most 19 + 65 digit reads.
+//
+// Most texts have at most 19 digits, whose integer M < 10^19 the syntax check has summed; with
+// the scale s (value = M * 10^s) the same test needs no digit reads. For -19 <= s < 0, with
+// p = 10^-s: I = M / p and the fraction is r / p with r = M % p; f >= 1 - 2^-k is
+// (p - r) * 2^k <= p, that is p - r <= floor(p / 2^k) as p - r is an integer. For s < -19 the
+// value is below 10^19 / 10^20 = 1/10 and gives 0.
+
+// 10^0 .. 10^19; 10^19 < 2^64 = 18446744073709551616 < 10^20.
+constexpr std::array<std::uint64_t, 20> kPowersOfTen = [] {
+    std::array<std::uint64_t, 20> table{};
+    std::uint64_t power = 1;
+    for (std::uint64_t &entry : table) {
+        entry = power;
+        power *= 10;
+    }
+    return table;
+}();
 
 // kRoundUpFraction[k] holds the k decimal digits of 1 - 2^-k, the fraction from which a value
 // with k = 64 - q rounds up to the next integer (see above). 2^-(k+1) is 2^-k halved digit by
@@ -207,6 +224,34 @@ ColorValue WholeToColor(bool negative, std::uint64_t magnitude)
 // Stages 1 and 2 of a scanned text by the argument above; false when stage 1 overflows.
 bool DigitsToColor(const detail::DecimalDigits &scanned, ColorValue &color)
 {
+    if (scanned.IntegerDigits.size() + scanned.FractionDigits.size() <= 19) {
+        const std::uint64_t mantissa = scanned.Mantissa;
+        const std::int64_t scale =
+            scanned.Exponent - static_cast<std::int64_t>(scanned.FractionDigits.size());
+        if (mantissa == 0 || scale < -19) {
+            color = 0;
+            return true;
+        }
+        if (scale < 0) {
+            const std::uint64_t power = kPowersOfTen[static_cast<std::size_t>(-scale)];
+            const std::uint64_t integer = mantissa / power; // below 10^18
+            const std::uint64_t rest = power - mantissa % power;
+            const int k = integer == 0 ? 65 : 1 + std::countl_zero(integer);
+            // For k >= 64 the test needs p >= 2^64: never here.
+            const bool up = k < 64 && rest <= power >> k;
+            color = WholeToColor(scanned.Negative, integer + (up ? 1 : 0));
+            return true;
+        }
+        if (scale < 19) { // beyond, the value is at least 10^19 but may overflow: see below
+            const std::uint64_t power = kPowersOfTen[static_cast<std::size_t>(scale)];
+            // A product of 2^64 or more is out of range like any from 2^63 up.
+            color = mantissa > ~std::uint64_t{0} / power
+                        ? 0
+                        : WholeToColor(scanned.Negative, mantissa * power);
+            return true;
+        }
+    }
+
     const DigitSequence digits(scanned);
     const std::size_t lead = digits.FirstNonZero();
     if (lead == digits.size()) {
@@ -374,10 +419,17 @@ bool ScanDecimal(std::u16string_view text, char16_t separator, DecimalDigits &di
         ++p;
     }
 
+    // The digits are summed without an overflow check: the sum is only used when there are
+    // at most 19 of them.
+    std::uint64_t mantissa = 0;
     auto readDigits = [&]() -> std::u16string_view {
         const char16_t *const begin = p;
-        while (p != end && DigitValue(*p) <= 9)
-            ++p;
+        for (; p != end; ++p) {
+            const unsigned d = DigitValue(*p);
+            if (d > 9)
+                break;
+            mantissa = mantissa * 10 + d;
+        }
         return std::u16string_view(begin, static_cast<std::size_t>(p - begin));
     };
     digits.IntegerDigits = readDigits();
@@ -410,6 +462,7 @@ bool ScanDecimal(std::u16string_view text, char16_t separator, DecimalDigits &di
             exponent = -exponent;
     }
     digits.Exponent = exponent;
+    digits.Mantissa = mantissa;
 
     while (p != end && *p == u' ')
         ++p;
