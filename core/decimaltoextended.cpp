@@ -74,8 +74,8 @@ public:
             std::uint64_t carry = 0;
             for (std::size_t j = 0; j < b.m_limbs.size(); ++j) {
                 // (2^32 - 1)^2 + 2 * (2^32 - 1) = 2^64 - 1: no overflow
-                const std::uint64_t sum = std::uint64_t{a.m_limbs[i]} * b.m_limbs[j] +
-                                          product.m_limbs[i + j] + carry;
+                const std::uint64_t sum =
+                    std::uint64_t{a.m_limbs[i]} * b.m_limbs[j] + product.m_limbs[i + j] + carry;
                 product.m_limbs[i + j] = static_cast<std::uint32_t>(sum);
                 carry = sum >> 32;
             }

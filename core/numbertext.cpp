@@ -142,7 +142,7 @@ static_assert(kRoundUpFraction[2][0] == '7' && kRoundUpFraction[2][1] == '5'); /
 const std::string &OverflowHalfwayDigits()
 {
     static const std::string digits = [] {
-        std::vector<std::uint32_t> limbs; // base 10^9, least significant first
+        std::vector<std::uint32_t> limbs;       // base 10^9, least significant first
         std::uint64_t seed = ~std::uint64_t{0}; // 2^64 - 1, doubled and plus one below
         for (; seed != 0; seed /= 1000000000)
             limbs.push_back(static_cast<std::uint32_t>(seed % 1000000000));
@@ -178,8 +178,7 @@ class DigitSequence
 public:
     explicit DigitSequence(const detail::DecimalDigits &digits)
         : m_integer(digits.IntegerDigits), m_fraction(digits.FractionDigits)
-    {
-    }
+    {}
 
     std::size_t size() const { return m_integer.size() + m_fraction.size(); }
 
@@ -261,8 +260,7 @@ bool DigitsToColor(const detail::DecimalDigits &scanned, ColorValue &color)
     // The digits before the decimal point: the first of them is digits[lead], and the value
     // lies in [10^(magnitude - 1), 10^magnitude). The digits' positions are at most the text's
     // length, the exponent at most 4999 either way: 64 bits hold it.
-    const auto point =
-        static_cast<std::int64_t>(scanned.IntegerDigits.size()) + scanned.Exponent;
+    const auto point = static_cast<std::int64_t>(scanned.IntegerDigits.size()) + scanned.Exponent;
     const std::int64_t magnitude = point - static_cast<std::int64_t>(lead);
     if (magnitude >= 4933) {
         // 10^4933 is above the largest finite value; below it only a 4933-digit integer part

@@ -376,9 +376,8 @@ std::optional<ColorValue> ExpectedColor(std::u16string_view text, char16_t separ
 std::optional<ColorValue> ActualColor(std::u16string_view text, detail::DecimalPath path)
 {
     try {
-        return path == detail::DecimalPath::Fastest
-                   ? ParseDecimalNumberText(text)
-                   : detail::ParseDecimalNumberTextVia(text, path);
+        return path == detail::DecimalPath::Fastest ? ParseDecimalNumberText(text)
+                                                    : detail::ParseDecimalNumberTextVia(text, path);
     } catch (const ConversionError &) {
         return std::nullopt;
     }
@@ -542,8 +541,7 @@ private:
             fraction = RandomDigits(count);
             break;
         }
-        return Present(integer + fraction, -static_cast<std::int64_t>(fraction.size()),
-                       Chance(40));
+        return Present(integer + fraction, -static_cast<std::int64_t>(fraction.size()), Chance(40));
     }
 
     // Mantissas of 2^64 and more, scales beyond ±27, mostly with values from 0.001 to 10^22.
@@ -581,8 +579,7 @@ private:
         default:
             digits = LeadingDigitThenRandom(25);
             const std::int64_t exponent = Between(4925, 4935);
-            return Present(digits, exponent - static_cast<std::int64_t>(digits.size()),
-                           Chance(50));
+            return Present(digits, exponent - static_cast<std::int64_t>(digits.size()), Chance(50));
         }
         return Present(digits, 4933 - static_cast<std::int64_t>(digits.size()), Chance(50));
     }

@@ -126,8 +126,8 @@ struct ExtendedCase
 //   (even), so up to 2^63, which stage 2 finds out of range: 0, not FFFFFFFF.
 // 2^63 - 0.75: between 2^63 - 1 (even) and 2^63 - 0.5 (odd), so down to 2^63 - 1.
 // 3689348814741910325e1 (mantissa < 2^64, scale 1, where one floating-point multiplication
-//   would round once): 5 * 3689348814741910325 = 2^64 + 9, so the product is 2^65 + 18, unit 4, between
-//   2^65 + 16 (significand ends ...4, even) and 2^65 + 20 (...5, odd): down.
+//   would round once): 5 * 3689348814741910325 = 2^64 + 9, so the product is 2^65 + 18, unit 4,
+//   between 2^65 + 16 (significand ends ...4, even) and 2^65 + 20 (...5, odd): down.
 // 3689348814741910327e1: 5 * m = 2^64 + 19, product 2^65 + 38, between 2^65 + 36 (...9, odd)
 //   and 2^65 + 40 (...10, even): up.
 const ExtendedCase kExtendedCases[] = {
@@ -666,8 +666,7 @@ void TestNumberText::unmaskedTrapsStaySilent()
     fenv_t saved;
     fegetenv(&saved);
     std::feclearexcept(FE_ALL_EXCEPT);
-    if (feenableexcept(FE_INEXACT | FE_UNDERFLOW | FE_OVERFLOW | FE_INVALID | FE_DIVBYZERO) ==
-        -1) {
+    if (feenableexcept(FE_INEXACT | FE_UNDERFLOW | FE_OVERFLOW | FE_INVALID | FE_DIVBYZERO) == -1) {
         fesetenv(&saved);
         QSKIP("this processor does not trap floating-point exceptions");
     }

@@ -49,9 +49,10 @@ auto Attempt(Parse parse, std::u16string *message = nullptr) -> std::optional<de
     }
 }
 
-// ParseDecimalNumberText on the text, DecimalSeparator() being set to separator: the fast path agrees
-// with the general one, stage 2 of stage 1 gives the public result, stage 1 gives strtold_l's
-// bits where that is a reference, and an invalid text gets the whole text in its message.
+// ParseDecimalNumberText on the text, DecimalSeparator() being set to separator: the fast path
+// agrees with the general one, stage 2 of stage 1 gives the public result, stage 1 gives
+// strtold_l's bits where that is a reference, and an invalid text gets the whole text in its
+// message.
 inline void CheckDecimal(const std::u16string &text, char16_t separator)
 {
     using detail::DecimalPath;
@@ -75,7 +76,8 @@ inline void CheckDecimal(const std::u16string &text, char16_t separator)
 #ifdef TINTALO_HAVE_STRTOLD_REFERENCE
     detail::DecimalDigits digits;
     if (detail::ScanDecimal(text, separator, digits))
-        check(reference::StrtoldExtended(digits) == value, __LINE__); // nothing for both on overflow
+        check(reference::StrtoldExtended(digits) == value,
+              __LINE__); // nothing for both on overflow
     else
         check(!value, __LINE__);
 #else

@@ -39,7 +39,8 @@ void MultiplyByPowerOfTwo(Decimal &x, int bits)
 {
     std::uint64_t carry = 0;
     for (auto it = x.Digits.rbegin(); it != x.Digits.rend(); ++it) {
-        const std::uint64_t d = static_cast<std::uint64_t>(*it - '0') * (std::uint64_t{1} << bits) + carry;
+        const std::uint64_t d =
+            static_cast<std::uint64_t>(*it - '0') * (std::uint64_t{1} << bits) + carry;
         *it = static_cast<char>('0' + d % 10);
         carry = d / 10;
     }
@@ -151,11 +152,11 @@ std::u16string Present(FuzzedDataProvider &data, const Decimal &x)
     const std::string trailing(data.ConsumeIntegralInRange<std::size_t>(0, 2), '0');
     if (data.ConsumeBool() && x.Point > -400 && x.Point < length + 400) {
         if (x.Point <= 0) {
-            text += '.' + std::string(static_cast<std::size_t>(-x.Point), '0') + x.Digits +
-                    trailing;
+            text +=
+                '.' + std::string(static_cast<std::size_t>(-x.Point), '0') + x.Digits + trailing;
         } else if (x.Point >= length) {
-            text += x.Digits + std::string(static_cast<std::size_t>(x.Point - length), '0') +
-                    trailing;
+            text +=
+                x.Digits + std::string(static_cast<std::size_t>(x.Point - length), '0') + trailing;
         } else {
             const auto point = static_cast<std::size_t>(x.Point);
             text += x.Digits.substr(0, point) + '.' + x.Digits.substr(point) + trailing;
@@ -193,11 +194,13 @@ Decimal MakeValue(FuzzedDataProvider &data)
             break;
         case 1: {
             const int power = data.ConsumeIntegralInRange(0, 63);
-            integer = (std::uint64_t{1} << power) + data.ConsumeIntegralInRange<std::uint64_t>(0, 6) - 3;
+            integer =
+                (std::uint64_t{1} << power) + data.ConsumeIntegralInRange<std::uint64_t>(0, 6) - 3;
             break;
         }
         case 2:
-            integer = std::uint64_t{0xFFFFFFFF} + data.ConsumeIntegralInRange<std::uint64_t>(0, 6) - 3;
+            integer =
+                std::uint64_t{0xFFFFFFFF} + data.ConsumeIntegralInRange<std::uint64_t>(0, 6) - 3;
             break;
         default:
             integer = data.ConsumeIntegral<std::uint64_t>() >> data.ConsumeIntegralInRange(0, 63);
@@ -208,8 +211,7 @@ Decimal MakeValue(FuzzedDataProvider &data)
             return Midpoint(integer, -1);
         const int b = 63 - std::countl_zero(integer);
         // For I + 1 = 2^(b+1) the shift wraps to 0, and 0 - 1 is the m wanted, 2^64 - 1.
-        const std::uint64_t m =
-            integer == 0 ? ~std::uint64_t{0} : ((integer + 1) << (63 - b)) - 1;
+        const std::uint64_t m = integer == 0 ? ~std::uint64_t{0} : ((integer + 1) << (63 - b)) - 1;
         return Midpoint(m, b - 64);
     }
     case 1: {

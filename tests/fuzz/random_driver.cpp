@@ -35,7 +35,7 @@ int main(int argc, char **argv)
         if (run % 1000000 == 0)
             std::printf("%llu runs, %.0f s, %.0f runs/s\n", static_cast<unsigned long long>(run),
                         seconds(), static_cast<double>(run) / seconds());
-            std::fflush(stdout);
+        std::fflush(stdout);
     }
     std::printf("done: %llu runs in %.0f s (%.0f runs/s), no check failed\n",
                 static_cast<unsigned long long>(runs), seconds(),
