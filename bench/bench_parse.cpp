@@ -1,5 +1,6 @@
 // Times the two parsers of the conversion core against the standard library on the kinds of
-// text people type into the window, and checks on the way that every result is exact.
+// text people type into the window, and checks on the way that every result is exact. Then the
+// worst texts the decimal parser accepts, at several lengths, to show how its time grows.
 //
 // Each pair runs on the same texts: UTF-16 for our parsers, the same characters as char for the
 // reference, converted before any timing. Ours and the reference take turns, and each figure
@@ -7,16 +8,18 @@
 // nanoseconds per call. Ratios are ours divided by
 // the reference, so lower is better; the targets are printed next to them and are not enforced.
 
+#include "decimalparse_internal.h"
 #include "exception.h"
 #include "numbertext.h"
+#include "strtold_reference.h" // strtold_l is the decimal reference where glibc and x87 exist
 
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
-#include <locale.h>
 #include <random>
 #include <string>
 #include <string_view>
@@ -31,16 +34,18 @@ constexpr int kRepeats = 11;
 constexpr std::size_t kCallsPerRepeat = 1'000'000;
 
 volatile std::uint64_t g_integerSink;
-volatile long double g_floatSink;
 
 void Sink(std::uint64_t value)
 {
     g_integerSink = g_integerSink + value;
 }
+#ifdef TINTALO_HAVE_STRTOLD_REFERENCE
+volatile long double g_floatSink;
 void Sink(long double value)
 {
     g_floatSink = g_floatSink + value;
 }
+#endif
 
 struct TextSet
 {
@@ -97,15 +102,6 @@ Timing BestOfRepeats(const TextSet &set, Ours ours, Reference reference)
         best.Reference = std::min(best.Reference, NanosecondsPerCall(set.Narrow, reference));
     }
     return best;
-}
-
-// What the colour of a decimal value is: truncation toward zero to int64, where a value out of
-// range gives 8000000000000000, whose low 32 bits are zero; then the low 32 bits.
-ColorValue ColorOfValue(long double value)
-{
-    if (!(value > -0x1p63L && value < 0x1p63L))
-        return 0;
-    return static_cast<ColorValue>(static_cast<std::int64_t>(value));
 }
 
 // --- The text sets, fixed so that every run times the same work.
@@ -236,6 +232,16 @@ int CountIntegerMismatches(const TextSet &set, int base)
     return mismatches;
 }
 
+#ifdef TINTALO_HAVE_STRTOLD_REFERENCE
+// What the colour of a decimal value is: truncation toward zero to int64, where a value out of
+// range gives 8000000000000000, whose low 32 bits are zero; then the low 32 bits.
+ColorValue ColorOfValue(long double value)
+{
+    if (!(value > -0x1p63L && value < 0x1p63L))
+        return 0;
+    return static_cast<ColorValue>(static_cast<std::int64_t>(value));
+}
+
 int CountDecimalMismatches(const TextSet &set, locale_t cLocale)
 {
     int mismatches = 0;
@@ -257,6 +263,8 @@ int CountDecimalMismatches(const TextSet &set, locale_t cLocale)
     }
     return mismatches;
 }
+
+#endif
 
 int CountPlainIntegerMismatches(const TextSet &set)
 {
@@ -298,16 +306,122 @@ void PrintRow(const char *name, std::size_t texts, double ours, double reference
         std::printf("%s\n", referenceName);
 }
 
+// --- The worst texts: how the time grows with the length of the text.
+
+// Nanoseconds per call on one text, the best of several runs of at least 20 ms each.
+template <typename Parse> double NanosecondsOnText(const std::u16string &text, Parse parse)
+{
+    double best = std::numeric_limits<double>::infinity();
+    for (int repeat = 0; repeat < 5; ++repeat) {
+        std::uint64_t sum = 0;
+        std::size_t calls = 0;
+        const double start = ThreadCpuNanoseconds();
+        double now = start;
+        do {
+            sum += parse(text);
+            ++calls;
+            if (calls % 16 == 0 || calls < 16)
+                now = ThreadCpuNanoseconds();
+        } while (now - start < 20e6);
+        Sink(sum);
+        best = std::min(best, (now - start) / static_cast<double>(calls));
+    }
+    return best;
+}
+
+// A valid text of `length` characters of the given kind. A long run of significant digits
+// before the point is beyond the format (10^4933 overflows), so the long texts the parser
+// accepts are these:
+// - "zeros": leading zeros and a final 1, where only the last digit tells the value;
+// - "fraction": 1. and random digits, all of which the syntax check must see;
+// - "tie": the midpoint below 2^32, 2^32 - 2^-33 = 4294967295.999999999883584678173065185546875,
+//   padded with zeros and a final 1, so that the last digit decides between FFFFFFFF and
+//   00000000 for a reader that does not know where it may stop.
+std::u16string WorstText(std::string_view kind, std::size_t length)
+{
+    std::string text;
+    if (kind == "zeros") {
+        text.assign(length - 1, '0');
+        text += '1';
+    } else if (kind == "fraction") {
+        std::mt19937_64 rng(length);
+        text = "1.";
+        while (text.size() < length)
+            text += static_cast<char>('0' + rng() % 10);
+    } else {
+        text = "4294967295.999999999883584678173065185546875";
+        text.resize(length - 1, '0');
+        text += '1';
+    }
+    return {text.begin(), text.end()};
+}
+
+void PrintWorstCases(
+#ifdef TINTALO_HAVE_STRTOLD_REFERENCE
+    locale_t cLocale
+#endif
+)
+{
+    std::printf("\nWorst texts: ns per call (ns per character); growth = time / time at the "
+                "previous length\n");
+    std::printf("%-8s %9s  %-24s %-24s %-24s\n", "text", "length", "ParseDecimalNumberText",
+                "general path (stage 1)",
+#ifdef TINTALO_HAVE_STRTOLD_REFERENCE
+                "strtold_l"
+#else
+                "-"
+#endif
+    );
+    const auto ours = [](const std::u16string &text) {
+        return static_cast<std::uint64_t>(ParseDecimalNumberText(text));
+    };
+    const auto general = [](const std::u16string &text) {
+        return static_cast<std::uint64_t>(
+            detail::ParseDecimalNumberTextVia(text, detail::DecimalPath::General));
+    };
+    for (const char *kind : {"zeros", "fraction", "tie"}) {
+        double previous[3] = {0, 0, 0};
+        // 32767: the classic entry box limit; beyond it the boxes are unlimited.
+        for (std::size_t length : {1000u, 4000u, 32767u, 131072u, 1048576u}) {
+            const std::u16string text = WorstText(kind, length);
+            double times[3] = {NanosecondsOnText(text, ours), NanosecondsOnText(text, general), 0};
+#ifdef TINTALO_HAVE_STRTOLD_REFERENCE
+            const std::string narrow(text.begin(), text.end());
+            times[2] = NanosecondsOnText(text, [&](const std::u16string &) {
+                return static_cast<std::uint64_t>(strtold_l(narrow.c_str(), nullptr, cLocale));
+            });
+#endif
+            std::printf("%-8s %9zu ", kind, length);
+            for (int i = 0; i < 3; ++i) {
+                char cell[64] = "-";
+                if (times[i] > 0) {
+                    std::snprintf(cell, sizeof cell, "%.0f (%.2f)", times[i],
+                                  times[i] / static_cast<double>(length));
+                    if (previous[i] > 0)
+                        std::snprintf(cell + std::strlen(cell), sizeof cell - std::strlen(cell),
+                                      " x%.1f", times[i] / previous[i]);
+                }
+                std::printf(" %-24s", cell);
+                previous[i] = times[i];
+            }
+            std::printf("\n");
+        }
+    }
+    std::printf("(Lengths grow by x4, x8, x4, x8: linear time grows by the same factors.)\n");
+}
+
 } // namespace
 
 int main()
 {
     SetDecimalSeparator(u'.');
+#ifdef TINTALO_HAVE_STRTOLD_REFERENCE
     const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
     if (cLocale == static_cast<locale_t>(nullptr)) {
         std::perror("newlocale");
         return 2;
     }
+#endif
 
     const TextSet components = MakeSet(ComponentTexts());
     const TextSet hex = MakeSet(HexTexts());
@@ -316,9 +430,11 @@ int main()
     const TextSet fractions = MakeSet(FractionTexts());
     const TextSet exponents = MakeSet(ExponentTexts());
 
-    const int mismatches = CountIntegerMismatches(components, 10) +
-                           CountIntegerMismatches(hex, 16) + CountDecimalMismatches(mix, cLocale) +
-                           CountPlainIntegerMismatches(plain);
+    int mismatches = CountIntegerMismatches(components, 10) + CountIntegerMismatches(hex, 16) +
+                     CountPlainIntegerMismatches(plain);
+#ifdef TINTALO_HAVE_STRTOLD_REFERENCE
+    mismatches += CountDecimalMismatches(mix, cLocale);
+#endif
 
     const auto integerOurs = [](const std::u16string &text) {
         return static_cast<std::uint64_t>(static_cast<std::uint32_t>(ParseIntegerText(text)));
@@ -336,9 +452,6 @@ int main()
         std::from_chars(text.data(), text.data() + text.size(), value);
         return value;
     };
-    const auto strtoldReference = [cLocale](const std::string &text) {
-        return strtold_l(text.c_str(), nullptr, cLocale);
-    };
 
     std::printf("bench_parse: ns per call, best of %d repeats of about %zu calls; ratio = ours / "
                 "reference\n\n",
@@ -353,6 +466,10 @@ int main()
         hexadecimal = std::min(hexadecimal, NanosecondsPerCall(hex.Wide, integerOurs));
     PrintRow("ParseIntegerText (hexadecimal)", hex.Wide.size(), hexadecimal, 0,
              "(no reference reads \"0x\"/\"$\")", 0);
+#ifdef TINTALO_HAVE_STRTOLD_REFERENCE
+    const auto strtoldReference = [cLocale](const std::string &text) {
+        return strtold_l(text.c_str(), nullptr, cLocale);
+    };
     const Timing decimals = BestOfRepeats(mix, decimalOurs, strtoldReference);
     PrintRow("ParseDecimalNumberText (mix)", mix.Wide.size(), decimals.Ours, decimals.Reference,
              "strtold_l, \"C\" locale", 1.0 / 3.0);
@@ -362,19 +479,35 @@ int main()
     const Timing exponentTiming = BestOfRepeats(exponents, decimalOurs, strtoldReference);
     PrintRow("  of which exponents", exponents.Wide.size(), exponentTiming.Ours,
              exponentTiming.Reference, "strtold_l, \"C\" locale", 0);
+#else
+    double decimals = std::numeric_limits<double>::infinity();
+    for (int repeat = 0; repeat < kRepeats; ++repeat)
+        decimals = std::min(decimals, NanosecondsPerCall(mix.Wide, decimalOurs));
+    PrintRow("ParseDecimalNumberText (mix)", mix.Wide.size(), decimals, 0,
+             "(strtold_l: glibc on x86 only)", 0);
+#endif
     const Timing wholes = BestOfRepeats(plain, decimalOurs, uint64Reference);
     PrintRow("ParseDecimalNumberText (integers)", plain.Wide.size(), wholes.Ours, wholes.Reference,
              "std::from_chars<uint64_t>", 1.5);
 
-    const std::size_t checked =
-        components.Wide.size() + hex.Wide.size() + mix.Wide.size() + plain.Wide.size();
+    std::size_t checked = components.Wide.size() + hex.Wide.size() + plain.Wide.size();
+#ifdef TINTALO_HAVE_STRTOLD_REFERENCE
+    checked += mix.Wide.size();
+#endif
     if (mismatches == 0)
         std::printf("\nAll %zu results exact: each equals the reference's value (decimal texts: "
-                    "the low 32 bits of strtold_l's value truncated to int64).\n",
+                    "the low 32 bits of strtold_l's value truncated to int64, where it exists)."
+                    "\n",
                     checked);
     else
         std::printf("\n%d of %zu results differ from the reference (listed above).\n", mismatches,
                     checked);
+
+#ifdef TINTALO_HAVE_STRTOLD_REFERENCE
+    PrintWorstCases(cLocale);
     freelocale(cLocale);
+#else
+    PrintWorstCases();
+#endif
     return mismatches == 0 ? 0 : 1;
 }

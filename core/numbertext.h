@@ -9,8 +9,8 @@
 // whose low 32 bits are the colour (stage 2). IsHexNumberText picks between them. Texts are
 // UTF-16 and compared code unit by code unit: no width or case folding, full-width digits are
 // not digits, and a blank is U+0020 only (tab, U+00A0 and U+3000 are not blanks). Results
-// depend on nothing but the text and DecimalSeparator(): not on the C locale, nor on the
-// caller's floating-point rounding mode, precision or exception masks, which are left as found.
+// depend on nothing but the text and DecimalSeparator(): not on the C locale, the platform's
+// long double or the caller's floating-point modes, as the parsers use integer arithmetic only.
 
 #include "colorvalue.h"
 
@@ -47,8 +47,8 @@ std::int32_t ParseIntegerText(std::u16string_view text);
 // so "1e0500" is read whole but "1e5000" is invalid. No thousands separators, no second SEP, no
 // "$"/"0x", no INF or NAN.
 // Stage 1: the value rounded to the 80-bit extended format (64-bit significand), to nearest
-// with ties to even. This holds for every text (not only for mantissas below 2^64 and decimal
-// scales within +-27, where it is required). A text whose rounded value overflows the format,
+// with ties to even. This holds exactly for every text, of any length (not only for mantissas
+// below 2^64 and decimal scales within +-27, where it is required). A text whose rounded value overflows the format,
 // i.e. is beyond (2 - 2^-63) * 2^16383 ~ 1.19e4932 by half a unit in the last place or more,
 // is invalid; a value too small for the format becomes 0 or subnormal without error.
 // Stage 2: truncation toward zero to a signed 64-bit integer; a value outside
