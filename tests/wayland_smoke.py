@@ -98,8 +98,8 @@ class Session:
         self.socket = "wayland-tintalo-test"
         self.weston = self.spawn(
             ["weston", "--backend=x11-backend.so", "--use-pixman", "--width=800",
-             "--height=640", "--idle-time=0", f"--socket={self.socket}", f"--config={ini}", "--debug",
-             f"--log={self.runtime}/weston.log"],
+             "--height=640", "--idle-time=0", f"--socket={self.socket}", f"--config={ini}",
+             "--debug", f"--log={self.runtime}/weston.log"],
             env=dict(self.env, DISPLAY=self.display_name), log="weston.stderr")
         wait_for("weston's socket",
                  lambda: os.path.exists(os.path.join(self.runtime, self.socket)))

@@ -35,14 +35,19 @@ set --  # privatexvfb.sh hands its arguments to Xvfb
 source "$root/bench/privatexvfb.sh"
 printf '[shell]\npanel-position=none\n[input-method]\npath=\n' >"$workdir/weston.ini"
 weston --backend=headless-backend.so --use-pixman --width=1024 --height=768 \
-    --idle-time=0 --socket=wayland-bench --config="$workdir/weston.ini" --log="$workdir/weston.log" &
+    --idle-time=0 --socket=wayland-bench --config="$workdir/weston.ini" \
+    --log="$workdir/weston.log" &
 weston_pid=$!
 trap 'kill "$weston_pid" "$xvfb_pid" 2>/dev/null; wait 2>/dev/null; rm -rf "$workdir"' EXIT
 for _ in $(seq 100); do
     [[ -S $workdir/wayland-bench ]] && break
     sleep 0.05
 done
-[[ -S $workdir/wayland-bench ]] || { echo "weston did not start:" >&2; cat "$workdir/weston.log" >&2; exit 1; }
+if [[ ! -S $workdir/wayland-bench ]]; then
+    echo "weston did not start:" >&2
+    cat "$workdir/weston.log" >&2
+    exit 1
+fi
 
 ticks_per_second=$(getconf CLK_TCK)
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
@@ -70,7 +75,8 @@ measure() {
 x11=(-u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "DISPLAY=$DISPLAY")
 wayland=(-u DISPLAY QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=wayland-bench)
 results=$workdir/results
-echo "tintalo on X11 and Wayland: $rounds rounds of ${seconds} s each, machine load $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "tintalo on X11 and Wayland: $rounds rounds of $seconds s each," \
+    "machine load $(cut -d' ' -f1-3 /proc/loadavg)"
 printf '%-12s %6s %7s  %s\n' display "cpu%" "RSS MB" llvm
 for round in $(seq "$rounds"); do
     measure x11 "${x11[@]}" | tee -a "$results"
@@ -78,13 +84,17 @@ for round in $(seq "$rounds"); do
     measure wayland-ssd "${wayland[@]}" QT_WAYLAND_DISABLE_WINDOWDECORATION=1 | tee -a "$results"
 done
 
-median() { awk -v n="$1" -v c="$2" '$1 == n { print $c }' "$results" | sort -g |
-    awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+median() {
+    awk -v n="$1" -v c="$2" '$1 == n { print $c }' "$results" | sort -g |
+        awk '{ v[NR] = $1 }
+             END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
 echo
 echo "medians        cpu%  RSS MB   cpu/x11  RSS/x11"
 x11_cpu=$(median x11 2)
 x11_rss=$(median x11 3)
 for name in x11 wayland wayland-ssd; do
     awk -v n="$name" -v c="$(median "$name" 2)" -v r="$(median "$name" 3)" -v xc="$x11_cpu" \
-        -v xr="$x11_rss" 'BEGIN { printf "%-12s %6.2f %7.1f   %6.2fx  %6.2fx\n", n, c, r, c / xc, r / xr }'
+        -v xr="$x11_rss" \
+        'BEGIN { printf "%-12s %6.2f %7.1f   %6.2fx  %6.2fx\n", n, c, r, c / xc, r / xr }'
 done
