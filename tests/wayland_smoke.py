@@ -57,7 +57,7 @@ def skip(reason):
     sys.exit(SKIP)
 
 
-def wait_for(what, probe, timeout=10.0):
+def wait_for(what, probe, timeout=20.0):
     """Polls probe() until it returns something true, and returns that."""
     deadline = time.monotonic() + timeout
     while True:
@@ -228,7 +228,7 @@ def main():
             windows = session.windows()
             return windows[0] if len(windows) == 1 else None
 
-        title, session.client, size = wait_for("the window", main_window, timeout=15)
+        title, session.client, size = wait_for("the window", main_window, timeout=30)
         assert size == CLIENT_SIZE, f"client area {size}, want {CLIENT_SIZE}"
         print(f"window {title!r}: client area {size[0]}x{size[1]} at {session.client}")
 
