@@ -4,7 +4,7 @@
 //
 // Before Qt 6.4's Wayland platform plugin shows a window it asks its EGL client-buffer
 // integration whether it may draw a frame around it, and asking sets EGL up: Mesa's driver and
-// libLLVM join the process, some 45 MB resident, although nothing here is drawn with OpenGL (the
+// libLLVM join the process, some 50 MB resident, although nothing here is drawn with OpenGL (the
 // window is painted into shared memory). Without that integration Qt 6.4 draws no frame at all.
 // Where the compositor offers to draw frames itself (zxdg_decoration_manager_v1: KDE Plasma,
 // sway, most others), Qt's frame is never drawn anyway, so QT_WAYLAND_DISABLE_WINDOWDECORATION
