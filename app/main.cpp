@@ -1,6 +1,7 @@
 #include "japanesefont.h"
 #include "tapplication.h"
 #include "tform1.h"
+#include "waylandframes.h"
 
 #include <QApplication>
 
@@ -12,6 +13,7 @@ int main(int argc, char *argv[])
     // changing under fontconfig's number parsing on the thread that looks up the font meanwhile.
     std::setlocale(LC_ALL, "");
     PrefetchJapaneseSansSerifFamily();
+    PreferCompositorWindowFrames();
     QApplication toolkit(argc, argv);
     TApplication application;
     return application.Execute([] {

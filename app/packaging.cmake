@@ -53,10 +53,11 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # whatever Qt and C++ runtime it was built against.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Beyond the linked libraries: Qt finds its window-system plugins only at run time, so shlibdeps
-# cannot see them (libqt6gui6 merely recommends them), and every caption of the window is
-# Japanese, which without a CJK font shows as empty boxes.
+# cannot see them (libqt6gui6 merely recommends them): qt6-qpa-plugins for X11, qt6-wayland for
+# a Wayland session without XWayland. Every caption of the window is Japanese, which without a
+# CJK font shows as empty boxes.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "qt6-qpa-plugins, fonts-noto-cjk | fonts-ipafont-gothic | fonts-vlgothic")
+    "qt6-qpa-plugins, qt6-wayland, fonts-noto-cjk | fonts-ipafont-gothic | fonts-vlgothic")
 # Japanese texts in Qt's own menus and dialogs come from here; the program runs without them.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
 include(CPack)

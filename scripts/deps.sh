@@ -15,6 +15,9 @@ packages=(
     locales
     # Start-up benchmark (bench/startup): the watcher, the session bus, the instruction counts.
     python3-xlib dbus-daemon valgrind
+    # Wayland: Qt's platform plugin, the client library the shell asks the compositor with
+    # (app/waylandframes.h), and the compositor that tests/wayland_smoke.py runs the program in.
+    qt6-wayland libwayland-dev weston
 )
 
 missing=()

@@ -1,0 +1,50 @@
+#include "waylandframes.h"
+
+#include <QByteArray>
+#include <QtGlobal>
+
+#if TINTALO_HAVE_WAYLAND_CLIENT
+#include <wayland-client.h>
+
+#include <cstring>
+
+namespace {
+
+// Whether the compositor announces the global through which a client asks it to draw frames.
+bool CompositorDrawsFrames()
+{
+    // The connection Qt will make, found the same way (WAYLAND_DISPLAY, else wayland-0); on an
+    // X11 session there is none and this returns at once.
+    wl_display *display = wl_display_connect(nullptr);
+    if (display == nullptr)
+        return false;
+    bool offered = false;
+    static const wl_registry_listener listener = {
+        [](void *data, wl_registry *, uint32_t, const char *interface, uint32_t) {
+            if (std::strcmp(interface, "zxdg_decoration_manager_v1") == 0)
+                *static_cast<bool *>(data) = true;
+        },
+        [](void *, wl_registry *, uint32_t) {},
+    };
+    wl_registry *registry = wl_display_get_registry(display);
+    wl_registry_add_listener(registry, &listener, &offered);
+    wl_display_roundtrip(display);
+    wl_registry_destroy(registry);
+    wl_display_disconnect(display);
+    return offered;
+}
+
+} // namespace
+
+void PreferCompositorWindowFrames()
+{
+    if (!qEnvironmentVariableIsSet("QT_WAYLAND_DISABLE_WINDOWDECORATION") &&
+        CompositorDrawsFrames())
+        qputenv("QT_WAYLAND_DISABLE_WINDOWDECORATION", QByteArrayLiteral("1"));
+}
+
+#else
+
+void PreferCompositorWindowFrames() {}
+
+#endif
