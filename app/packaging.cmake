@@ -68,9 +68,10 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # dpkg-shlibdeps computes Depends from the libraries the binary links, so the package follows
 # whatever Qt and C++ runtime it was built against.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Beyond the linked libraries: Qt finds its window-system plugins only at run time, so shlibdeps
-# cannot see them (libqt6gui6 merely recommends them), and every caption of the window is
-# Japanese, which without a CJK font shows as empty boxes.
+# Beyond the linked libraries: Qt finds its window-system plugins (X11's in qt6-qpa-plugins,
+# Wayland's in qt6-wayland) only at run time, so shlibdeps cannot see them (libqt6gui6 merely
+# recommends the first), and every caption of the window is Japanese, which without a CJK font
+# shows as empty boxes.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "qt6-qpa-plugins, qt6-wayland, fonts-noto-cjk | fonts-ipafont-gothic | fonts-vlgothic")
 # Japanese texts in Qt's own menus and dialogs come from here; the program runs without them.
