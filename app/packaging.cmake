@@ -25,9 +25,25 @@ endforeach()
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/icons/tintalo.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
         RENAME ${TINTALO_APP_ID}.svg)
-# Debian wants the licence as the package's copyright file.
-install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR}
-        RENAME copyright)
+# The licence in Debian's machine-readable copyright format, the release history as the
+# changelog that a native package carries, and the manual page. Debian wants the last two
+# compressed with gzip -9n (no name or time stamp in the header, so the package is reproducible).
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/package/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+find_program(GZIP_PROGRAM gzip)
+if(GZIP_PROGRAM)
+    set(compressed "")
+    foreach(name changelog tintalo.1)
+        set(copy ${CMAKE_CURRENT_BINARY_DIR}/${name})
+        add_custom_command(OUTPUT ${copy}.gz
+            COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_LIST_DIR}/package/${name} ${copy}
+            COMMAND ${GZIP_PROGRAM} -9nf ${copy}
+            DEPENDS ${CMAKE_CURRENT_LIST_DIR}/package/${name} VERBATIM)
+        list(APPEND compressed ${copy}.gz)
+    endforeach()
+    add_custom_target(tintalo_package_docs ALL DEPENDS ${compressed})
+    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/tintalo.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tintalo)
@@ -52,10 +68,10 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # dpkg-shlibdeps computes Depends from the libraries the binary links, so the package follows
 # whatever Qt and C++ runtime it was built against.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Beyond the linked libraries: Qt finds its window-system plugins only at run time, so shlibdeps
-# cannot see them (libqt6gui6 merely recommends them): qt6-qpa-plugins for X11, qt6-wayland for
-# a Wayland session without XWayland. Every caption of the window is Japanese, which without a
-# CJK font shows as empty boxes.
+# Beyond the linked libraries: Qt finds its window-system plugins (X11's in qt6-qpa-plugins,
+# Wayland's in qt6-wayland) only at run time, so shlibdeps cannot see them (libqt6gui6 merely
+# recommends the first), and every caption of the window is Japanese, which without a CJK font
+# shows as empty boxes.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "qt6-qpa-plugins, qt6-wayland, fonts-noto-cjk | fonts-ipafont-gothic | fonts-vlgothic")
 # Japanese texts in Qt's own menus and dialogs come from here; the program runs without them.

@@ -1,29 +1,50 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages that building, running and testing tintalo need.
-# Only missing packages are installed, so running it again costs a few dpkg queries.
+# Installs the Debian 12 packages that tintalo needs. Only missing packages are installed, so
+# running it again costs a few dpkg queries.
+#
+#   bash scripts/deps.sh           what building and running need (scripts/run.sh)
+#   bash scripts/deps.sh --test    that, and the tools of the tests and benchmarks (scripts/test.sh)
 set -euo pipefail
 
 packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev libfontconfig-dev
-    qt6-translations-l10n
-    fonts-noto-cjk
-    xvfb xauth
-    clang-14 libclang-rt-14-dev
-    desktop-file-utils appstream dpkg-dev
-    # Conversion core: the parser test compiles de_DE (a comma decimal point) with localedef.
-    locales
-    # Start-up benchmark (bench/startup): the watcher, the session bus, the instruction counts.
-    python3-xlib dbus-daemon valgrind
-    # Wayland: Qt's platform plugin, the client library the shell asks the compositor with
-    # (app/waylandframes.h), and the compositor that tests/wayland_smoke.py runs the program in.
-    qt6-wayland libwayland-dev weston
+    # Run time: Qt's own Japanese texts, a font for the window's Japanese captions and the
+    # native platform plugin on a Wayland desktop.
+    qt6-translations-l10n fonts-noto-cjk qt6-wayland
+    # The shell asks a Wayland compositor whether it draws window frames (app/waylandframes.h).
+    libwayland-dev
+    # The run command without a display: a virtual X screen and the picture taken of it.
+    xvfb xauth python3 python3-xlib
 )
 
+test_packages=(
+    # The fuzz run: clang's libFuzzer and sanitizers.
+    clang-14 libclang-rt-14-dev
+    # Validators of the menu entry and the metainfo; building, checking and hardening-checking
+    # the .deb.
+    desktop-file-utils appstream dpkg-dev lintian devscripts
+    # Conversion core: the parser test compiles de_DE (a comma decimal point) with localedef.
+    locales
+    # The Wayland smoke test: a headless compositor.
+    weston
+    # Benchmarks (bench/startup, bench/endurance) and the README picture (scripts/screenshot.sh).
+    dbus-daemon valgrind xdotool
+)
+
+case "${1:-}" in
+    "") ;;
+    --test) packages+=("${test_packages[@]}") ;;
+    *) echo "usage: deps.sh [--test]" >&2; exit 2 ;;
+esac
+
+# On a machine with foreign architectures (the ARM cross builds add arm64 and armhf) dpkg
+# answers for each architecture; only the machine's own or an architecture-independent one counts.
+native=$(dpkg --print-architecture)
 missing=()
 for p in "${packages[@]}"; do
-    status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
-    [[ "$status" == "install ok installed" ]] || missing+=("$p")
+    dpkg-query -W -f='${Architecture} ${Status}\n' "$p" 2>/dev/null |
+        grep -qE "^($native|all) install ok installed$" || missing+=("$p")
 done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 

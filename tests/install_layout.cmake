@@ -1,6 +1,7 @@
 # Installs a build into a scratch prefix and checks that a desktop finds the program there: the
 # binary the menu entry's Exec line names, the hicolor icons its Icon line names at every size
-# (each PNG really of that size), the scalable icon, the AppStream metainfo and the copyright.
+# (each PNG really of that size), the scalable icon, the AppStream metainfo, the copyright, the
+# changelog and the manual page.
 # Run with -DBUILD_DIR=<build tree> -DPREFIX=<scratch dir> -P install_layout.cmake.
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
@@ -21,6 +22,7 @@ string(REPLACE "Icon=" "" icon "${icon}")
 
 set(missing "")
 foreach(path "bin/${exec}" "share/metainfo/${id}.metainfo.xml" "share/doc/tintalo/copyright"
+        "share/doc/tintalo/changelog.gz" "share/man/man1/tintalo.1.gz"
         "share/icons/hicolor/scalable/apps/${icon}.svg")
     if(NOT EXISTS "${PREFIX}/${path}")
         list(APPEND missing "${path}")
