@@ -1,27 +1,64 @@
 #pragma once
 
 // Inside view of ParseDecimalNumberText for tests, the fuzz target and benchmarks: its two
-// stages apart, and a way to force the general conversion so the fast one can be checked
+// stages apart, and a way to force the general conversion so that the fast one can be checked
 // against it. Not part of the program's interface.
+//
+// Two conversions that share nothing but the syntax check: the fast one (numbertext.cpp) goes
+// from the digits straight to the colour and never forms the rounded value; the general one
+// (decimaltoextended.cpp) forms stage 1's rounded value exactly with big integers, and stage 2
+// then truncates its bits. Both use integers only, so they give the same bits on every
+// platform, whatever its long double is.
 
 #include "colorvalue.h"
 
+#include <cstdint>
 #include <string_view>
 
 namespace tintalo::detail {
 
 enum class DecimalPath {
-    Fastest, // what ParseDecimalNumberText uses: exact integer and one-operation shortcuts
-    General, // always the correctly rounded general conversion
+    Fastest, // what ParseDecimalNumberText uses: the colour from the digits alone
+    General, // stage 1 as an ExtendedValue, then stage 2 on its bits
 };
 
-// Stage 1 alone: the text's value rounded to the 80-bit extended format (sign included, so
-// "-0" gives -0.0L). Same syntax, same ConversionError as ParseDecimalNumberText.
-long double ParseDecimalExtended(std::u16string_view text, DecimalPath path);
+// A value of the 80-bit extended format, field by field: value = Significand * 2^(e - 63) with
+// e = BiasedExponent - 16383 for 1..32766; 0 stands for zero and the subnormals, whose value is
+// Significand * 2^-16445. The leading bit is explicit: set exactly for the normal values.
+// Stage 1 never yields infinity or NaN (BiasedExponent 32767): they are invalid texts.
+struct ExtendedValue
+{
+    bool Negative = false;
+    std::uint16_t BiasedExponent = 0;
+    std::uint64_t Significand = 0;
+
+    friend bool operator==(const ExtendedValue &, const ExtendedValue &) = default;
+};
+
+// A text that passed the syntax check: value = (-1)^Negative * 0.(IntegerDigits FractionDigits)
+// * 10^(IntegerDigits.size() + Exponent). The digit views point into the parsed text.
+struct DecimalDigits
+{
+    bool Negative = false;
+    std::u16string_view IntegerDigits;
+    std::u16string_view FractionDigits;
+    std::int64_t Exponent = 0; // as read: -4999..4999
+};
+
+// The syntax check of ParseDecimalNumberText; false for an invalid text.
+bool ScanDecimal(std::u16string_view text, char16_t separator, DecimalDigits &digits);
+
+// Stage 1 exactly: the digits' value rounded to the 80-bit format, nearest, ties to even, with
+// its subnormals. False when the rounded value overflows (the text is then invalid).
+bool DecimalToExtended(const DecimalDigits &digits, ExtendedValue &value);
+
+// Stage 1 alone: the text's rounded value (sign included, so "-0" gives a negative zero).
+// Same syntax, same ConversionError as ParseDecimalNumberText.
+ExtendedValue ParseDecimalExtended(std::u16string_view text);
 
 // Stage 2 alone: truncation to a signed 64-bit integer (out of range: 8000000000000000), then
-// the low 32 bits. Takes any finite value.
-ColorValue ExtendedToColor(long double value);
+// the low 32 bits.
+ColorValue ExtendedToColor(ExtendedValue value);
 
 // ParseDecimalNumberText with the path chosen.
 ColorValue ParseDecimalNumberTextVia(std::u16string_view text, DecimalPath path);

@@ -4,37 +4,22 @@
 #include "exception.h"
 
 #include <array>
-#include <cassert>
-#include <cfenv>
-#include <charconv>
-#include <cstdlib>
-#include <cstring>
-#include <fpu_control.h>
-#include <limits>
-#include <locale.h>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace tintalo {
 
 namespace {
 
-// Stage 1 is defined on the x87 80-bit extended format, and both the one-operation shortcut
-// and the bit-level truncation below rely on its layout: a 64-bit significand with an explicit
-// leading bit, then a 15-bit biased exponent and the sign, little-endian.
-static_assert(std::numeric_limits<long double>::digits == 64 &&
-                  std::numeric_limits<long double>::max_exponent == 16384,
-              "long double must be the x87 80-bit extended format");
-
-// The largest finite extended value, (2 - 2^-63) * 2^16383 ~ 1.19e4932: 64 one bits.
-constexpr long double kLargestFinite = 0x1.fffffffffffffffep+16383L;
-static_assert(kLargestFinite == std::numeric_limits<long double>::max());
-
 char16_t g_decimalSeparator = u'.';
 
 // Plain concatenation: the typed text is never a format string, so "%s" or NUL in it stay.
-[[noreturn, gnu::cold, gnu::noinline]] void
-ThrowQuoted(std::u16string_view quote, std::u16string_view text, std::u16string_view tail)
+[[noreturn]] void ThrowQuoted(std::u16string_view quote, std::u16string_view text,
+                              std::u16string_view tail)
 {
     std::u16string message;
     message.reserve(2 * quote.size() + text.size() + tail.size());
@@ -79,194 +64,134 @@ inline unsigned HexDigitValue(char16_t c)
     return c < 128 ? kHexDigitValues[c] : 16u;
 }
 
-// 10^0 .. 10^19; 10^19 < 2^64 = 18446744073709551616 < 10^20.
-constexpr std::array<std::uint64_t, 20> kIntegerPowersOfTen = [] {
-    std::array<std::uint64_t, 20> table{};
-    std::uint64_t p = 1;
-    for (auto &entry : table) {
-        entry = p;
-        p *= 10;
+// ---------------------------------------------------------------------------------------------
+// The colour straight from the digits.
+//
+// Stage 2 keeps only the integer part of stage 1's rounded value, so that is all that is
+// computed. Let v > 0 be the text's exact value and I = floor(v).
+// - v >= 2^63: the rounded value is at least 2^63 (2^63 is representable), so stage 2 gives
+//   8000000000000000, colour 0. Any v >= 10^19 > 2^63 = 9223372036854775808 is such a value,
+//   which spares reading more than 19 integer digits. Only the overflow edge, near 1.19e4932,
+//   still needs the digits: there the text is invalid.
+// - Otherwise I < 2^63 is exactly representable, and rounding moves v to a neighbour, never
+//   past one: the rounded value lies in [I, I + 1], and truncating it gives I unless it is
+//   I + 1 itself. Let 2^q <= v < 2^(q+1) (q = -1 for 1/2 <= v < 1; below 1/2 v is far from
+//   1). The unit of the last place there is 2^(q-63), and v rounds to I + 1 exactly when
+//   I + 1 - v <= 2^(q-64), the half unit: a tie goes to I + 1 too, because I + 1 has an even
+//   significand, either I + 1 = 2^(q+1) (significand 2^63) or I + 1 < 2^(q+1) with unit
+//   2^(q-63) <= 2^-1 (its significand is (I + 1) * 2^(63-q), a multiple of 2).
+// - With the fraction f = v - I and k = 64 - q, that is f >= 1 - 2^-k. As 1 - 2^-k =
+//   (10^k - 5^k) / 10^k has exactly k decimal digits, the test compares the first k fraction
+//   digits with them and reads nothing after: equal digits mean f >= 1 - 2^-k. For I >= 1,
+//   q = 63 - countl_zero(I) and k = 1 + countl_zero(I), from 2 (I >= 2^62) to 64 (I = 1); for
+//   I = 0, k = 65: 0.99999999999999999997289... (1 - 2^-65) and above give 1.
+// So a text of any length costs one pass for the syntax and at most 19 + 65 digit reads.
+
+// kRoundUpFraction[k] holds the k decimal digits of 1 - 2^-k, the fraction from which a value
+// with k = 64 - q rounds up to the next integer (see above). 2^-(k+1) is 2^-k halved digit by
+// digit, with a 5 at the end; 1 - 2^-k is its nines' complement plus one in the last digit,
+// which ends in 5, so no carry.
+constexpr std::size_t kMaxRoundUpDigits = 65;
+using RoundUpTable = std::array<std::array<char, kMaxRoundUpDigits>, kMaxRoundUpDigits + 1>;
+constexpr RoundUpTable kRoundUpFraction = [] {
+    RoundUpTable table{};
+    std::array<int, kMaxRoundUpDigits> half{}; // the digits of 2^-k
+    half[0] = 5;
+    for (std::size_t k = 1; k <= kMaxRoundUpDigits; ++k) {
+        if (k > 1) {
+            int carry = 0;
+            for (std::size_t i = 0; i < k - 1; ++i) {
+                const int current = carry * 10 + half[i];
+                half[i] = current / 2;
+                carry = current % 2;
+            }
+            half[k - 1] = 5; // 2^-(k-1) ends in 5, so halving leaves a remainder of 1
+        }
+        for (std::size_t i = 0; i < k - 1; ++i)
+            table[k][i] = static_cast<char>('0' + 9 - half[i]);
+        table[k][k - 1] = '5';
     }
     return table;
 }();
+static_assert(kRoundUpFraction[2][0] == '7' && kRoundUpFraction[2][1] == '5'); // 0.75
 
-// The widest decimal scale for which one rounded operation gives the exact answer: a mantissa
-// below 2^64 is exact in the 64-bit significand, and 10^27 = 2^27 * 5^27 with
-// 5^27 = 7450580596923828125 < 2^64 is exact too (5^28 = 37252902984619140625 is not), so
-// mantissa * 10^s or mantissa / 10^s is a single correctly rounded operation on exact values.
-constexpr int kMaxExactScale = 27;
-
-constexpr std::array<long double, kMaxExactScale + 1> kPowersOfTen = [] {
-    std::array<long double, kMaxExactScale + 1> table{};
-    long double p = 1.0L;
-    for (auto &entry : table) {
-        entry = p;
-        p *= 10.0L; // exact at every step up to 10^27, by the argument above
-    }
-    return table;
-}();
-static_assert(kPowersOfTen[kMaxExactScale] == 1e27L);
-
-// Keeps the compiler from moving floating-point work across the mode switches: the value has
-// to exist at this point (in a register: "t" is the top of the x87 stack), and the memory
-// clobber orders the asm with the calls that save and restore the environment.
-inline void Opaque(long double &value)
+// The overflow edge. The largest finite value is (2 - 2^-63) * 2^16383 = (2^64 - 1) * 2^16320
+// ~ 1.18973149535723176502e4932; halfway from it to 2^16384 lies (2^65 - 1) * 2^16319 ~
+// 1.18973149535723176505e4932, a 4933-digit integer. Values below it round to at most the
+// largest value; from it on they round to 2^16384, which does not exist: the text is invalid
+// (at the point itself the tie goes to 2^16384, as the largest value's significand is odd).
+// Its digits are worked out once, on first use, in base 10^9 (2^29 * (10^9 - 1) + carry <
+// 2^64, so every step fits in 64 bits).
+const std::string &OverflowHalfwayDigits()
 {
-    asm volatile("" : "+t"(value) : : "memory");
-}
-inline void Opaque(std::uint64_t &value)
-{
-    asm volatile("" : "+r"(value) : : "memory");
+    static const std::string digits = [] {
+        std::vector<std::uint32_t> limbs; // base 10^9, least significant first
+        std::uint64_t seed = ~std::uint64_t{0}; // 2^64 - 1, doubled and plus one below
+        for (; seed != 0; seed /= 1000000000)
+            limbs.push_back(static_cast<std::uint32_t>(seed % 1000000000));
+        auto multiply = [&limbs](std::uint64_t factor, std::uint64_t addend) {
+            std::uint64_t carry = addend;
+            for (std::uint32_t &limb : limbs) {
+                const std::uint64_t product = limb * factor + carry;
+                limb = static_cast<std::uint32_t>(product % 1000000000);
+                carry = product / 1000000000;
+            }
+            for (; carry != 0; carry /= 1000000000)
+                limbs.push_back(static_cast<std::uint32_t>(carry % 1000000000));
+        };
+        multiply(2, 1); // 2^65 - 1
+        int shift = 16319;
+        for (; shift >= 29; shift -= 29)
+            multiply(std::uint64_t{1} << 29, 0);
+        multiply(std::uint64_t{1} << shift, 0);
+        std::string text = std::to_string(limbs.back());
+        for (std::size_t i = limbs.size() - 1; i-- > 0;) {
+            const std::string group = std::to_string(limbs[i]);
+            text.append(9 - group.size(), '0');
+            text += group;
+        }
+        return text;
+    }();
+    return digits;
 }
 
-// Stage 1 must round to nearest with a 64-bit significand whatever the caller set, and must
-// not trap on an inexact result the caller chose to trap. The x87 control word holds all of
-// that and is cheap to read, so the environment is only saved and replaced when it differs;
-// then the caller's flags and modes come back exactly as they were.
-class ExtendedNearestScope
+// The mantissa digits as one sequence, read by position; zeros beyond the end.
+class DigitSequence
 {
 public:
-    ExtendedNearestScope()
+    explicit DigitSequence(const detail::DecimalDigits &digits)
+        : m_integer(digits.IntegerDigits), m_fraction(digits.FractionDigits)
     {
-        fpu_control_t cw;
-        _FPU_GETCW(cw);
-        if ((cw & kModeBits) == kWanted)
-            return;
-        feholdexcept(&m_saved);        // saves the environment, clears the flags, masks every trap
-        std::fesetround(FE_TONEAREST); // for SSE as well, in case the library looks there
-        _FPU_GETCW(cw);
-        cw = static_cast<fpu_control_t>((cw & ~kModeBits) | kWanted);
-        _FPU_SETCW(cw);
-        asm volatile("" : : : "memory");
-        m_restore = true;
     }
-    ~ExtendedNearestScope()
+
+    std::size_t size() const { return m_integer.size() + m_fraction.size(); }
+
+    unsigned operator[](std::size_t position) const
     {
-        if (m_restore) {
-            asm volatile("" : : : "memory");
-            fesetenv(&m_saved);
+        if (position < m_integer.size())
+            return DigitValue(m_integer[position]);
+        position -= m_integer.size();
+        return position < m_fraction.size() ? DigitValue(m_fraction[position]) : 0;
+    }
+
+    // The position of the first non-zero digit, or size() when there is none.
+    std::size_t FirstNonZero() const
+    {
+        std::size_t position = 0;
+        for (std::u16string_view part : {m_integer, m_fraction}) {
+            for (char16_t c : part) {
+                if (c != u'0')
+                    return position;
+                ++position;
+            }
         }
+        return position;
     }
-    ExtendedNearestScope(const ExtendedNearestScope &) = delete;
-    ExtendedNearestScope &operator=(const ExtendedNearestScope &) = delete;
 
 private:
-    static constexpr fpu_control_t kTrapMasks =
-        _FPU_MASK_IM | _FPU_MASK_DM | _FPU_MASK_ZM | _FPU_MASK_OM | _FPU_MASK_UM | _FPU_MASK_PM;
-    static constexpr fpu_control_t kModeBits = kTrapMasks | _FPU_EXTENDED | _FPU_RC_ZERO;
-    static constexpr fpu_control_t kWanted = kTrapMasks | _FPU_EXTENDED | _FPU_RC_NEAREST;
-
-    fenv_t m_saved{};
-    bool m_restore = false;
+    std::u16string_view m_integer;
+    std::u16string_view m_fraction;
 };
-
-struct DecimalScan
-{
-    bool negative = false;
-    bool mantissaFits = true;   // all mantissa digits, read as one integer, are below 2^64
-    std::uint64_t mantissa = 0; // valid when mantissaFits
-    std::int64_t scale = 0;     // exponent minus the number of fraction digits
-    std::u16string_view integerDigits;
-    std::u16string_view fractionDigits;
-};
-
-// Whether the digits, read as one integer, stay below 2^64 (leading zeros do not count).
-[[gnu::noinline]] bool MantissaFits(std::u16string_view integerDigits,
-                                    std::u16string_view fractionDigits)
-{
-    std::uint64_t value = 0;
-    for (std::u16string_view part : {integerDigits, fractionDigits})
-        for (char16_t c : part)
-            if (__builtin_mul_overflow(value, 10u, &value) ||
-                __builtin_add_overflow(value, DigitValue(c), &value))
-                return false;
-    return true;
-}
-
-// Checks the syntax and collects what both conversions need; false for an invalid text.
-bool ScanDecimal(std::u16string_view text, char16_t separator, DecimalScan &scan)
-{
-    const char16_t *p = text.data();
-    const char16_t *const end = p + text.size();
-
-    while (p != end && *p == u' ')
-        ++p;
-    if (p != end && (*p == u'+' || *p == u'-')) {
-        scan.negative = *p == u'-';
-        ++p;
-    }
-
-    // The digits are summed without an overflow check: up to 19 of them stay below
-    // 10^19 - 1 < 2^64. Longer mantissas are rare and are checked again afterwards.
-    std::uint64_t mantissa = 0;
-    auto readDigits = [&]() -> std::u16string_view {
-        const char16_t *const begin = p;
-        for (; p != end; ++p) {
-            const unsigned d = DigitValue(*p);
-            if (d > 9)
-                break;
-            mantissa = mantissa * 10 + d;
-        }
-        return std::u16string_view(begin, static_cast<std::size_t>(p - begin));
-    };
-
-    scan.integerDigits = readDigits();
-    bool haveSeparator = false;
-    if (p != end && *p == separator) {
-        haveSeparator = true;
-        ++p;
-        scan.fractionDigits = readDigits();
-    }
-    if (scan.integerDigits.empty() && !haveSeparator)
-        return false;
-
-    std::int64_t exponent = 0;
-    if (p != end && (*p == u'E' || *p == u'e')) {
-        ++p;
-        bool exponentNegative = false;
-        if (p != end && (*p == u'+' || *p == u'-')) {
-            exponentNegative = *p == u'-';
-            ++p;
-        }
-        // Reading stops once the exponent reaches 500, so it never exceeds 4999; a digit
-        // left over is not part of the number and fails the end-of-text check below.
-        for (; p != end && exponent < 500; ++p) {
-            const unsigned d = DigitValue(*p);
-            if (d > 9)
-                break;
-            exponent = exponent * 10 + d;
-        }
-        if (exponentNegative)
-            exponent = -exponent;
-    }
-
-    while (p != end && *p == u' ')
-        ++p;
-    if (p != end)
-        return false;
-
-    scan.mantissa = mantissa;
-    scan.mantissaFits = scan.integerDigits.size() + scan.fractionDigits.size() <= 19 ||
-                        MantissaFits(scan.integerDigits, scan.fractionDigits);
-    scan.scale = exponent - static_cast<std::int64_t>(scan.fractionDigits.size());
-    return true;
-}
-
-// The magnitude as an exact integer, when it is one below 2^64 that is cheap to get: then no
-// floating point is needed at all.
-bool ExactWholeMagnitude(const DecimalScan &scan, std::uint64_t &whole)
-{
-    if (!scan.mantissaFits)
-        return false;
-    if (scan.mantissa == 0 || scan.scale == 0) {
-        whole = scan.mantissa;
-        return true;
-    }
-    if (scan.scale > 0 && scan.scale < static_cast<std::int64_t>(kIntegerPowersOfTen.size()))
-        return !__builtin_mul_overflow(
-            scan.mantissa, kIntegerPowersOfTen[static_cast<std::size_t>(scan.scale)], &whole);
-    return false;
-}
 
 // Stage 2 for an exact integer magnitude. Truncation leaves it unchanged; it is out of the
 // signed 64-bit range from 2^63 up (and below -2^63), where the result is 8000000000000000,
@@ -279,71 +204,64 @@ ColorValue WholeToColor(bool negative, std::uint64_t magnitude)
     return negative ? 0u - low : low;
 }
 
-long double GeneralMagnitude(const DecimalScan &scan)
+// Stages 1 and 2 of a scanned text by the argument above; false when stage 1 overflows.
+bool DigitsToColor(const detail::DecimalDigits &scanned, ColorValue &color)
 {
-    // glibc's strtold_l is correctly rounded for long double at any length; it gets only
-    // digits we have already checked and an exponent we computed, in the "C" locale, so the
-    // separator and the exponent rule stay ours and the process locale plays no part.
-    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-
-    std::string digits;
-    digits.reserve(scan.integerDigits.size() + scan.fractionDigits.size() + 24);
-    for (std::u16string_view part : {scan.integerDigits, scan.fractionDigits})
-        for (char16_t c : part)
-            if (!(digits.empty() && c == u'0')) // leading zeros change nothing
-                digits += static_cast<char>(c);
-    if (digits.empty())
-        digits += '0';
-    digits += 'e';
-    char buffer[24];
-    const auto written = std::to_chars(buffer, buffer + sizeof buffer, scan.scale);
-    digits.append(buffer, written.ptr);
-
-    char *parsedEnd = nullptr;
-    const long double value = strtold_l(digits.c_str(), &parsedEnd, cLocale);
-    assert(parsedEnd == digits.c_str() + digits.size());
-    return value;
-}
-
-// Stage 1 without the sign, rounded to nearest; +inf when it overflows. Runs inside an
-// ExtendedNearestScope.
-long double RoundedMagnitude(const DecimalScan &scan, detail::DecimalPath path)
-{
-    if (path == detail::DecimalPath::Fastest && scan.mantissaFits &&
-        scan.scale >= -kMaxExactScale && scan.scale <= kMaxExactScale) {
-        std::uint64_t mantissa = scan.mantissa;
-        long double power =
-            kPowersOfTen[static_cast<std::size_t>(scan.scale < 0 ? -scan.scale : scan.scale)];
-        Opaque(mantissa);
-        Opaque(power);
-        // A mantissa of 2^63 or more takes an addition to convert, exact in 64-bit precision.
-        const auto exact = static_cast<long double>(mantissa);
-        long double value = scan.scale < 0 ? exact / power : exact * power;
-        Opaque(value);
-        return value;
+    const DigitSequence digits(scanned);
+    const std::size_t lead = digits.FirstNonZero();
+    if (lead == digits.size()) {
+        color = 0;
+        return true;
     }
-    long double value = GeneralMagnitude(scan);
-    Opaque(value);
-    return value;
-}
-
-// Stage 1 of a scanned text; throws for overflow.
-long double ScannedToExtended(std::u16string_view text, const DecimalScan &scan,
-                              detail::DecimalPath path)
-{
-    long double value;
-    bool overflow;
-    {
-        ExtendedNearestScope scope;
-        value = RoundedMagnitude(scan, path);
-        overflow = value > kLargestFinite;
-        if (scan.negative)
-            value = -value;
-        Opaque(value);
+    // The digits before the decimal point: the first of them is digits[lead], and the value
+    // lies in [10^(magnitude - 1), 10^magnitude). The digits' positions are at most the text's
+    // length, the exponent at most 4999 either way: 64 bits hold it.
+    const auto point =
+        static_cast<std::int64_t>(scanned.IntegerDigits.size()) + scanned.Exponent;
+    const std::int64_t magnitude = point - static_cast<std::int64_t>(lead);
+    if (magnitude >= 4933) {
+        // 10^4933 is above the largest finite value; below it only a 4933-digit integer part
+        // can reach the overflow edge. Equal digits mean the value is the halfway point or
+        // above it.
+        if (magnitude > 4933)
+            return false;
+        const std::string &halfway = OverflowHalfwayDigits();
+        for (std::size_t i = 0; i < halfway.size(); ++i) {
+            const unsigned d = digits[lead + i];
+            const unsigned h = static_cast<unsigned>(halfway[i] - '0');
+            if (d != h) {
+                color = 0;
+                return d < h;
+            }
+        }
+        return false;
     }
-    if (overflow)
-        ThrowNotDecimal(text);
-    return value;
+    if (magnitude > 19 || magnitude < 0) {
+        color = 0; // at least 10^19 > 2^63, or below 1/10, far from rounding up to 1
+        return true;
+    }
+
+    // point = lead + magnitude >= 0: the integer part has at most 19 digits, I < 10^19 < 2^64.
+    std::uint64_t integer = 0;
+    for (auto i = static_cast<std::size_t>(lead); i < static_cast<std::size_t>(point); ++i)
+        integer = integer * 10 + digits[i];
+    if (integer >= 0x8000000000000000u) {
+        color = 0;
+        return true;
+    }
+    const auto k = static_cast<std::size_t>(integer == 0 ? 65 : 1 + std::countl_zero(integer));
+    const std::array<char, kMaxRoundUpDigits> &roundUp = kRoundUpFraction[k];
+    bool up = true; // equal digits all the way: f >= 1 - 2^-k
+    for (std::size_t i = 0; i < k; ++i) {
+        const unsigned d = digits[static_cast<std::size_t>(point) + i];
+        const auto r = static_cast<unsigned>(roundUp[i] - '0');
+        if (d != r) {
+            up = d > r;
+            break;
+        }
+    }
+    color = WholeToColor(scanned.Negative, integer + (up ? 1 : 0));
+    return true;
 }
 
 } // namespace
@@ -408,10 +326,10 @@ std::int32_t ParseIntegerText(std::u16string_view text)
 
 ColorValue ParseDecimalNumberText(std::u16string_view text)
 {
-    // Most texts are a bare whole number. Up to 19 digits cannot overflow 64 bits, so they are
-    // read here without the scan's bookkeeping or a further call; anything else (blanks, a
-    // sign, a separator, an exponent, more digits) takes the full path, which gives the same
-    // value for these texts too.
+    // Most texts are a bare whole number. Up to 19 digits cannot overflow 64 bits (10^19 - 1 <
+    // 2^64), so they are read here without the scan's bookkeeping or a further call; anything
+    // else (blanks, a sign, a separator, an exponent, more digits) takes the full path, which
+    // gives the same value for these texts too.
     if (!text.empty() && text.size() <= 19) {
         std::uint64_t value = 0;
         std::size_t i = 0;
@@ -444,43 +362,97 @@ char16_t DecimalSeparatorFromLocale(std::u16string_view localeDecimalPoint)
 
 namespace detail {
 
-long double ParseDecimalExtended(std::u16string_view text, DecimalPath path)
+bool ScanDecimal(std::u16string_view text, char16_t separator, DecimalDigits &digits)
 {
-    DecimalScan scan;
-    if (!ScanDecimal(text, g_decimalSeparator, scan))
-        ThrowNotDecimal(text);
-    return ScannedToExtended(text, scan, path);
+    const char16_t *p = text.data();
+    const char16_t *const end = p + text.size();
+
+    while (p != end && *p == u' ')
+        ++p;
+    if (p != end && (*p == u'+' || *p == u'-')) {
+        digits.Negative = *p == u'-';
+        ++p;
+    }
+
+    auto readDigits = [&]() -> std::u16string_view {
+        const char16_t *const begin = p;
+        while (p != end && DigitValue(*p) <= 9)
+            ++p;
+        return std::u16string_view(begin, static_cast<std::size_t>(p - begin));
+    };
+    digits.IntegerDigits = readDigits();
+    bool haveSeparator = false;
+    if (p != end && *p == separator) {
+        haveSeparator = true;
+        ++p;
+        digits.FractionDigits = readDigits();
+    }
+    if (digits.IntegerDigits.empty() && !haveSeparator)
+        return false;
+
+    std::int64_t exponent = 0;
+    if (p != end && (*p == u'E' || *p == u'e')) {
+        ++p;
+        bool exponentNegative = false;
+        if (p != end && (*p == u'+' || *p == u'-')) {
+            exponentNegative = *p == u'-';
+            ++p;
+        }
+        // Reading stops once the exponent reaches 500, so it never exceeds 4999; a digit
+        // left over is not part of the number and fails the end-of-text check below.
+        for (; p != end && exponent < 500; ++p) {
+            const unsigned d = DigitValue(*p);
+            if (d > 9)
+                break;
+            exponent = exponent * 10 + d;
+        }
+        if (exponentNegative)
+            exponent = -exponent;
+    }
+    digits.Exponent = exponent;
+
+    while (p != end && *p == u' ')
+        ++p;
+    return p == end;
 }
 
-ColorValue ExtendedToColor(long double value)
+ExtendedValue ParseDecimalExtended(std::u16string_view text)
 {
-    // Truncation done on the bits: no floating-point instruction, so neither the caller's
-    // rounding mode nor an unmasked inexact trap can touch it.
-    std::uint64_t significand;
-    std::uint16_t signAndExponent;
-    std::memcpy(&significand, &value, sizeof significand);
-    std::memcpy(&signAndExponent, reinterpret_cast<const char *>(&value) + sizeof significand,
-                sizeof signAndExponent);
-    const bool negative = (signAndExponent & 0x8000u) != 0;
-    const int exponent = (signAndExponent & 0x7FFF) - 16383; // value = significand * 2^(e - 63)
+    DecimalDigits digits;
+    ExtendedValue value;
+    if (!ScanDecimal(text, g_decimalSeparator, digits) || !DecimalToExtended(digits, value))
+        ThrowNotDecimal(text);
+    return value;
+}
 
-    // Below 1 in magnitude (zero and subnormals included) truncates to 0. From 2^63 up the
-    // truncated value is out of range, or exactly -2^63; both give 8000000000000000, whose
-    // low 32 bits are 0 (this also covers infinities, which stage 1 never passes on).
+ColorValue ExtendedToColor(ExtendedValue value)
+{
+    // value = significand * 2^(e - 63). Below 1 in magnitude (zero and subnormals included) it
+    // truncates to 0. From 2^63 up the truncated value is out of range, or exactly -2^63; both
+    // give 8000000000000000, whose low 32 bits are 0.
+    if (value.BiasedExponent == 0)
+        return 0;
+    const int exponent = value.BiasedExponent - 16383;
     if (exponent < 0 || exponent >= 63)
         return 0;
-    return WholeToColor(negative, significand >> (63 - exponent));
+    return WholeToColor(value.Negative, value.Significand >> (63 - exponent));
 }
 
 ColorValue ParseDecimalNumberTextVia(std::u16string_view text, DecimalPath path)
 {
-    DecimalScan scan;
-    if (!ScanDecimal(text, g_decimalSeparator, scan))
+    DecimalDigits digits;
+    if (!ScanDecimal(text, g_decimalSeparator, digits))
         ThrowNotDecimal(text);
-    std::uint64_t whole;
-    if (path == DecimalPath::Fastest && ExactWholeMagnitude(scan, whole))
-        return WholeToColor(scan.negative, whole);
-    return ExtendedToColor(ScannedToExtended(text, scan, path));
+    if (path == DecimalPath::Fastest) {
+        ColorValue color;
+        if (!DigitsToColor(digits, color))
+            ThrowNotDecimal(text);
+        return color;
+    }
+    ExtendedValue value;
+    if (!DecimalToExtended(digits, value))
+        ThrowNotDecimal(text);
+    return ExtendedToColor(value);
 }
 
 } // namespace detail

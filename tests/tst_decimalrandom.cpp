@@ -2,10 +2,14 @@
 // with big integers only: the text's value as a fraction N/D, rounded to a 64-bit significand
 // (nearest, ties to even), truncated toward zero, the signed 64-bit range rule, the low 32 bits.
 // No floating point is used on the checker's side, so it cannot share a rounding fault with the
-// parser.
+// parser. Both of the parser's paths are checked: the colour straight from the digits, and
+// stage 1's rounded value with stage 2 on its bits; where the C library's strtold_l is an
+// outside reference for that value (glibc on x86), it is held to it bit for bit as well.
 
+#include "decimalparse_internal.h"
 #include "exception.h"
 #include "numbertext.h"
+#include "strtold_reference.h"
 
 #include <QtTest>
 
@@ -318,17 +322,19 @@ ColorValue RoundTruncateLow32(const BigUInt &numerator, const BigUInt &denominat
     // a is now the remainder: round to nearest, ties to even.
     a.ShiftLeft(1);
     const int half = Compare(a, b);
-    unsigned __int128 significand = quotient;
-    if (half > 0 || (half == 0 && (quotient & 1) != 0))
-        ++significand;
+    std::uint64_t significand = quotient;
+    if (half > 0 || (half == 0 && (quotient & 1) != 0)) {
+        if (++significand == 0) { // 2^64 × 2^(e-63) = 2^63 × 2^(e-62)
+            significand = std::uint64_t{1} << 63;
+            ++e;
+        }
+    }
     // The rounded value is significand × 2^(e-63); 2^63 and above is out of the int64 range, and
-    // so is -2^63 in effect: both give 8000000000000000, whose low 32 bits are zero.
-    if (e >= 63)
+    // so is -2^63 in effect: both give 8000000000000000, whose low 32 bits are zero. Below 1 it
+    // truncates to 0.
+    if (e >= 63 || e < 0)
         return 0;
-    const unsigned __int128 truncated = significand >> (63 - e);
-    if (truncated >= (static_cast<unsigned __int128>(1) << 63))
-        return 0;
-    const auto magnitude = static_cast<std::uint64_t>(truncated);
+    const std::uint64_t magnitude = significand >> (63 - e);
     return static_cast<ColorValue>(negative ? 0 - magnitude : magnitude);
 }
 
@@ -367,14 +373,30 @@ std::optional<ColorValue> ExpectedColor(std::u16string_view text, char16_t separ
     return RoundTruncateLow32(numerator, denominator, read->Negative);
 }
 
-std::optional<ColorValue> ActualColor(std::u16string_view text)
+std::optional<ColorValue> ActualColor(std::u16string_view text, detail::DecimalPath path)
 {
     try {
-        return ParseDecimalNumberText(text);
+        return path == detail::DecimalPath::Fastest
+                   ? ParseDecimalNumberText(text)
+                   : detail::ParseDecimalNumberTextVia(text, path);
     } catch (const ConversionError &) {
         return std::nullopt;
     }
 }
+
+#ifdef TINTALO_HAVE_STRTOLD_REFERENCE
+// Whether stage 1 gives strtold_l's bits, or is invalid exactly where strtold_l overflows.
+bool AgreesWithStrtold(std::u16string_view text, char16_t separator)
+{
+    detail::DecimalDigits digits;
+    if (!detail::ScanDecimal(text, separator, digits))
+        return true;
+    detail::ExtendedValue ours;
+    const bool valid = detail::DecimalToExtended(digits, ours);
+    const std::optional<detail::ExtendedValue> reference = reference::StrtoldExtended(digits);
+    return valid ? reference == ours : !reference;
+}
+#endif
 
 QString Describe(const std::optional<ColorValue> &result)
 {
@@ -429,14 +451,14 @@ private:
         return digits;
     }
 
-    static std::string ToDigits(unsigned __int128 value)
+    // A digit from 1 to 9, then up to moreBelow - 1 random digits. (The random draws are made
+    // one statement at a time: the order in which a call's arguments are evaluated is the
+    // compiler's choice, and the texts must be the same on every platform.)
+    std::string LeadingDigitThenRandom(std::uint64_t moreBelow)
     {
-        std::string digits;
-        do {
-            digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(value % 10)));
-            value /= 10;
-        } while (value != 0);
-        return digits;
+        const std::int64_t leading = Between(1, 9);
+        const std::uint64_t more = Below(moreBelow);
+        return std::to_string(leading) + RandomDigits(more);
     }
 
     // Mantissa below 2^64, decimal scale within ±27: the range where every result is exact.
@@ -446,38 +468,44 @@ private:
         std::uint64_t mantissa = m_rng();
         if (bits < 64)
             mantissa &= (std::uint64_t{1} << bits) - 1;
-        return Present(ToDigits(mantissa), Between(-27, 27), Chance(40));
+        const std::int64_t scale = Between(-27, 27);
+        return Present(std::to_string(mantissa), scale, Chance(40));
     }
 
     std::u16string NearInteger()
     {
-        using u128 = unsigned __int128;
-        u128 integer = 0;
+        // The integer part; 2^64 + d does not fit in 64 bits, so it is written out:
+        // 2^64 = 18446744073709551616 and -3 <= d <= 3 only change the last digit.
+        std::string integer;
         switch (Below(9)) {
         case 0:
-            integer = Below(300);
+            integer = std::to_string(Below(300));
             break;
         case 1:
-            integer = static_cast<std::uint32_t>(m_rng());
+            integer = std::to_string(static_cast<std::uint32_t>(m_rng()));
             break;
         case 2:
-            integer = (u128{1} << 32) + Below(7) - 3;
+            integer = std::to_string((std::uint64_t{1} << 32) + Below(7) - 3);
             break;
         case 3:
-            integer = (u128{1} << 63) + Below(7) - 3;
+            integer = std::to_string((std::uint64_t{1} << 63) + Below(7) - 3);
             break;
         case 4:
-            integer = (u128{1} << 64) + Below(7) - 3;
+            integer = "1844674407370955161" + std::string(1, static_cast<char>('3' + Below(7)));
             break;
-        case 5:
-            integer = (u128{1} << Between(33, 62)) + Below(5) - 2;
+        case 5: {
+            const std::int64_t power = Between(33, 62);
+            integer = std::to_string((std::uint64_t{1} << power) + Below(5) - 2);
             break;
+        }
         case 6:
-            integer = (u128{1} << 53) + Below(5) - 2;
+            integer = std::to_string((std::uint64_t{1} << 53) + Below(5) - 2);
             break;
-        default:
-            integer = m_rng() >> Below(64);
+        default: {
+            const std::uint64_t bits = m_rng();
+            integer = std::to_string(bits >> Below(64));
             break;
+        }
         }
         const auto count = static_cast<std::size_t>(Between(1, 40));
         std::string fraction;
@@ -514,7 +542,7 @@ private:
             fraction = RandomDigits(count);
             break;
         }
-        return Present(ToDigits(integer) + fraction, -static_cast<std::int64_t>(fraction.size()),
+        return Present(integer + fraction, -static_cast<std::int64_t>(fraction.size()),
                        Chance(40));
     }
 
@@ -522,8 +550,9 @@ private:
     std::u16string LongMantissa()
     {
         const auto count = static_cast<std::int64_t>(Between(20, 80));
+        const std::int64_t leading = Between(1, 9);
         std::string digits =
-            std::to_string(Between(1, 9)) + RandomDigits(static_cast<std::size_t>(count - 1));
+            std::to_string(leading) + RandomDigits(static_cast<std::size_t>(count - 1));
         std::int64_t scale = Between(-3, 22) - count;
         if (Chance(15))
             scale = Between(-60, 60);
@@ -550,8 +579,9 @@ private:
             digits += RandomDigits(static_cast<std::size_t>(Between(1, 20)));
             break;
         default:
-            digits = std::to_string(Between(1, 9)) + RandomDigits(Below(25));
-            return Present(digits, Between(4925, 4935) - static_cast<std::int64_t>(digits.size()),
+            digits = LeadingDigitThenRandom(25);
+            const std::int64_t exponent = Between(4925, 4935);
+            return Present(digits, exponent - static_cast<std::int64_t>(digits.size()),
                            Chance(50));
         }
         return Present(digits, 4933 - static_cast<std::int64_t>(digits.size()), Chance(50));
@@ -559,8 +589,9 @@ private:
 
     std::u16string Tiny()
     {
-        std::string digits = std::to_string(Between(1, 9)) + RandomDigits(Below(30));
-        return Present(digits, Between(-4999, -4900), Chance(50));
+        std::string digits = LeadingDigitThenRandom(30);
+        const std::int64_t scale = Between(-4999, -4900);
+        return Present(digits, scale, Chance(50));
     }
 
     // Exponents written with leading zeros, with no digits, and past the digit that stops them.
@@ -584,7 +615,7 @@ private:
             exponent += std::to_string(Between(490, 510));
             break;
         default:
-            exponent += std::to_string(Between(1, 9)) + RandomDigits(Below(5));
+            exponent += LeadingDigitThenRandom(5);
             break;
         }
         return text + Ascii(exponent);
@@ -669,13 +700,13 @@ class tst_DecimalRandom : public QObject
 private slots:
     void cleanup() { SetDecimalSeparator(u'.'); }
 
-    void checkerAgreesWithHandDerivedResults_data();
-    void checkerAgreesWithHandDerivedResults();
+    void checkerAndParserAgreeWithHandDerivedResults_data();
+    void checkerAndParserAgreeWithHandDerivedResults();
     void generatedTextsMatchExactChecker_data();
     void generatedTextsMatchExactChecker();
 };
 
-void tst_DecimalRandom::checkerAgreesWithHandDerivedResults_data()
+void tst_DecimalRandom::checkerAndParserAgreeWithHandDerivedResults_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QChar>("separator");
@@ -770,13 +801,17 @@ void tst_DecimalRandom::checkerAgreesWithHandDerivedResults_data()
     QTest::newRow("halfway exact - 0.1") << halfway.chopped(1) + "7.9" << dot << "00000000";
 }
 
-void tst_DecimalRandom::checkerAgreesWithHandDerivedResults()
+void tst_DecimalRandom::checkerAndParserAgreeWithHandDerivedResults()
 {
     QFETCH(QString, text);
     QFETCH(QChar, separator);
     QFETCH(QString, expected);
 
     QCOMPARE(Describe(ExpectedColor(text.toStdU16String(), separator.unicode())), expected);
+    // The parser's two paths agree with the same hand-derived results.
+    SetDecimalSeparator(separator.unicode());
+    for (const auto path : {detail::DecimalPath::Fastest, detail::DecimalPath::General})
+        QCOMPARE(Describe(ActualColor(text.toStdU16String(), path)), expected);
 }
 
 void tst_DecimalRandom::generatedTextsMatchExactChecker_data()
@@ -803,12 +838,20 @@ void tst_DecimalRandom::generatedTextsMatchExactChecker()
     const auto check = [&](const std::u16string &text) {
         ++checked;
         const std::optional<ColorValue> expected = ExpectedColor(text, separator.unicode());
-        const std::optional<ColorValue> actual = ActualColor(text);
-        if (expected != actual && mismatches.size() < 20) {
-            mismatches << QStringLiteral("\"%1\": expected %2, got %3")
-                              .arg(QString::fromStdU16String(text), Describe(expected),
-                                   Describe(actual));
+        for (const auto path : {detail::DecimalPath::Fastest, detail::DecimalPath::General}) {
+            const std::optional<ColorValue> actual = ActualColor(text, path);
+            if (expected != actual && mismatches.size() < 20) {
+                mismatches << QStringLiteral("\"%1\": expected %2, got %3 (%4 path)")
+                                  .arg(QString::fromStdU16String(text), Describe(expected),
+                                       Describe(actual),
+                                       path == detail::DecimalPath::Fastest ? "fast" : "general");
+            }
         }
+#ifdef TINTALO_HAVE_STRTOLD_REFERENCE
+        if (!AgreesWithStrtold(text, separator.unicode()) && mismatches.size() < 20)
+            mismatches << QStringLiteral("\"%1\": stage 1 differs from strtold_l")
+                              .arg(QString::fromStdU16String(text));
+#endif
     };
     for (int i = 0; i < kCases; ++i) {
         std::u16string text = generator.Next();

@@ -1,21 +1,22 @@
 // libFuzzer target for the conversion core: both parsers and both commands on any text.
 //
 // Besides crashes and sanitizer reports it checks what must hold for every text: the fast
-// decimal path agrees bit for bit with the general one, stage 2 applied to stage 1 gives the
-// public result, ParseIntegerText agrees with a plain reference reading of its syntax, every
-// error carries the whole text in the fixed message, the commands' records agree with the
-// primitives, and a failed command leaves the conversion state alone.
+// decimal path (the colour straight from the digits) agrees with the general one (stage 1's
+// rounded value, then stage 2 on its bits), stage 1 gives strtold_l's bits where glibc and the
+// x87 format make that an outside reference, ParseIntegerText agrees with a plain reference
+// reading of its syntax, every error carries the whole text in the fixed message, the commands'
+// records agree with the primitives, and a failed command leaves the conversion state alone.
 //
 // Input bytes become UTF-16 code units one to one, so corpus files are readable text; bytes
 // F0 to FF stand for code units that the rules single out (blanks that are not blanks,
 // full-width forms, a lone surrogate, NUL).
 
 #include "commands.h"
+#include "decimal_checks.h"
 #include "decimalparse_internal.h"
 #include "exception.h"
 #include "numbertext.h"
 
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -23,14 +24,11 @@
 #include <string>
 
 using namespace tintalo;
+using fuzz::Attempt;
+using fuzz::Check;
+using fuzz::CheckDecimal;
 
 namespace {
-
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 std::u16string ToText(const std::uint8_t *data, std::size_t size)
 {
@@ -43,18 +41,6 @@ std::u16string ToText(const std::uint8_t *data, std::size_t size)
     for (std::size_t i = 0; i < size; ++i)
         text += data[i] >= 0xF0 ? kSpecial[data[i] - 0xF0] : static_cast<char16_t>(data[i]);
     return text;
-}
-
-template <typename Parse>
-auto Attempt(Parse parse, std::u16string *message = nullptr) -> std::optional<decltype(parse())>
-{
-    try {
-        return parse();
-    } catch (const ConversionError &e) {
-        if (message)
-            *message = e.Message;
-        return std::nullopt;
-    }
 }
 
 // ParseIntegerText read the slow, obvious way: syntax first, then the value in 64 bits.
@@ -112,32 +98,6 @@ std::optional<std::int32_t> ReferenceInteger(std::u16string_view t)
     if (value < INT32_MIN || value > INT32_MAX)
         return std::nullopt;
     return static_cast<std::int32_t>(value);
-}
-
-void CheckDecimal(const std::u16string &text)
-{
-    using detail::DecimalPath;
-    std::u16string message;
-    const auto fast = Attempt([&] { return ParseDecimalNumberText(text); }, &message);
-    const auto general =
-        Attempt([&] { return detail::ParseDecimalNumberTextVia(text, DecimalPath::General); });
-    const auto fastValue =
-        Attempt([&] { return detail::ParseDecimalExtended(text, DecimalPath::Fastest); });
-    const auto generalValue =
-        Attempt([&] { return detail::ParseDecimalExtended(text, DecimalPath::General); });
-
-    Check(fast.has_value() == general.has_value());
-    Check(fast.has_value() == fastValue.has_value());
-    Check(fast.has_value() == generalValue.has_value());
-    if (!fast) {
-        Check(message == u"'" + text + u"' は浮動小数点数ではありません");
-        return;
-    }
-    Check(*fast == *general);
-    Check(*fastValue == *generalValue);
-    Check(std::signbit(*fastValue) == std::signbit(*generalValue));
-    Check(std::isfinite(*generalValue));
-    Check(detail::ExtendedToColor(*generalValue) == *fast);
 }
 
 void CheckInteger(const std::u16string &text)
@@ -222,7 +182,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     CheckInteger(text);
     for (char16_t separator : {u'.', u','}) {
         SetDecimalSeparator(separator);
-        CheckDecimal(text);
+        CheckDecimal(text, separator);
     }
     SetDecimalSeparator(u'.');
     CheckNumberToRgb(text);
