@@ -17,10 +17,14 @@ packages=(
     python3-xlib dbus-daemon valgrind
 )
 
+# Where other architectures' copies of a package are installed beside it (the cross builds' of
+# scripts/test-cross.sh), dpkg lists one line each: the build machine's own copy, or the
+# architecture-independent one, is what counts.
+native=$(dpkg --print-architecture)
 missing=()
 for p in "${packages[@]}"; do
-    status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
-    [[ "$status" == "install ok installed" ]] || missing+=("$p")
+    status=$(dpkg-query -W -f='${Architecture} ${Status}\n' "$p" 2>/dev/null || true)
+    grep -qE "^($native|all) install ok installed$" <<<"$status" || missing+=("$p")
 done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 
