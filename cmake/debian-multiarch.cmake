@@ -11,7 +11,9 @@ set(CMAKE_LIBRARY_ARCHITECTURE ${TINTALO_TARGET_TRIPLET})
 
 # Multiarch keeps the target's libraries and CMake packages under /usr/lib/<triplet>, in the
 # build machine's own root, so there is no sysroot to confine the search to: the library
-# architecture above already keeps the build machine's /usr/lib/<its triplet> out.
+# architecture above already keeps the build machine's /usr/lib/<its triplet> out. pkg-config
+# needs telling, or it answers with the build machine's libraries.
+set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/${TINTALO_TARGET_TRIPLET}/pkgconfig:/usr/share/pkgconfig)
 
 # Qt's code generators (moc, uic, rcc) must be the build machine's. Qt looks for its *Tools
 # packages under QT_HOST_PATH_CMAKE_DIR, which is the build machine's own multiarch directory.
