@@ -22,7 +22,7 @@ declare -A packages=(
     # The core's suites need only QtCore and QtTest, which Debian ships in qt6-base-dev.
     [armhf]="crossbuild-essential-armhf qt6-base-dev:armhf"
 )
-declare -A qemu=([arm64]=qemu-aarch64 [armhf]=qemu-arm)
+declare -A qemu=([arm64]=qemu-aarch64 [armhf]=qemu-arm) # for the log: the toolchain finds it
 
 sudo=()
 [[ $(id -u) -eq 0 ]] || sudo=(sudo)
@@ -56,17 +56,26 @@ if [[ ${#missing[@]} -gt 0 || $added -eq 1 ]]; then
 fi
 echo "packages: $((SECONDS - installing)) s"
 
+# Each architecture is built and tested even when the one before failed; the status says
+# whether all passed.
 jobs=$(nproc)
+failed=()
 for arch in "${presets[@]}"; do
-    command -v "${qemu[$arch]}" >/dev/null || { echo "${qemu[$arch]} missing" >&2; exit 1; }
     echo "== $arch build"
     start=$SECONDS
     cmake --preset "$arch" >/dev/null
-    cmake --build --preset "$arch" -j "$jobs"
+    if ! cmake --build --preset "$arch" -j "$jobs"; then
+        failed+=("$arch build")
+        continue
+    fi
     echo "$arch build: $((SECONDS - start)) s"
     echo "== $arch tests (${qemu[$arch]})"
     start=$SECONDS
-    ctest --preset "$arch" -j "$jobs"
+    ctest --preset "$arch" -j "$jobs" || failed+=("$arch tests")
     echo "$arch tests: $((SECONDS - start)) s"
 done
 echo "cross total: $((SECONDS - installing)) s"
+if [[ ${#failed[@]} -gt 0 ]]; then
+    echo "FAILED: ${failed[*]}" >&2
+    exit 1
+fi
