@@ -43,8 +43,8 @@ esac
 native=$(dpkg --print-architecture)
 missing=()
 for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Architecture} ${Status}\n' "$p" 2>/dev/null |
-        grep -qE "^($native|all) install ok installed$" || missing+=("$p")
+    status=$(dpkg-query -W -f='${Architecture} ${Status}\n' "$p" 2>/dev/null || true)
+    grep -qE "^($native|all) install ok installed$" <<<"$status" || missing+=("$p")
 done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 

@@ -6,7 +6,9 @@
 #include "tsphere.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QMessageBox>
+#include <QTimer>
 #include <QtTest>
 
 #include <optional>
@@ -386,10 +388,16 @@ void TestAnimations::keepsRunningBehindAModalBox()
     a->setDuration(100);
     a->setEnabled(true);
     a->Loaded();
-    QTimer::singleShot(500, [] {
-        if (QWidget *box = QApplication::activeModalWidget())
+    // The box is closed once the clock has been seen ticking under it, however long the box
+    // takes to come up (a loaded machine, an emulator); the deadline only ends a failing test.
+    const QDeadlineTimer deadline(20000);
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, [&] {
+        QWidget *box = QApplication::activeModalWidget();
+        if (box && (probe.writesUnderModalBox >= 3 || deadline.hasExpired()))
             box->close();
     });
+    closer.start(30);
     QMessageBox::information(nullptr, "tintalo", "ticking");
     QVERIFY2(probe.writesUnderModalBox >= 3,
              qPrintable(QString::number(probe.writesUnderModalBox)));

@@ -66,7 +66,11 @@ Run RunAt(int ratio, const QString &directory)
     environment.insert("QT_SCALE_FACTOR", QString::number(ratio));
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), {"--describe", directory});
+    // In a cross build this test runs under a user-mode emulator that the kernel knows nothing
+    // of, so the child has to be started through it as well.
+    QStringList command = QProcess::splitCommand(qEnvironmentVariable("TINTALO_TEST_EMULATOR"));
+    command << QCoreApplication::applicationFilePath() << "--describe" << directory;
+    child.start(command.takeFirst(), command);
     Run run;
     if (!child.waitForFinished(60000) || child.exitStatus() != QProcess::NormalExit ||
         child.exitCode() != 0)

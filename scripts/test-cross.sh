@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Builds tintalo with Debian's cross compilers and runs its tests under qemu's user-mode
+# emulator: every suite for 64-bit ARM (arm64), the conversion core's suites for 32-bit ARM
+# hard-float (armhf), whose long double is plain double. Installs what is missing first, the
+# target architectures' packages included, so it is safe to run again.
+#
+#     bash scripts/test-cross.sh [arm64] [armhf]      # both when none is named
+#
+# The benchmarks are left out of these builds: their figures under an emulator mean nothing.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+presets=("$@")
+[[ ${#presets[@]} -gt 0 ]] || presets=(arm64 armhf)
+
+declare -A packages=(
+    # The whole window and its offscreen suite: Qt (with the offscreen platform plugin),
+    # fontconfig for the shell's font look-up. The fonts and fontconfig's configuration are the
+    # build machine's (architecture-independent, from scripts/deps.sh).
+    [arm64]="crossbuild-essential-arm64 qt6-base-dev:arm64 qt6-qpa-plugins:arm64
+             libgl-dev:arm64 libfontconfig-dev:arm64"
+    # The core's suites need only QtCore and QtTest, which Debian ships in qt6-base-dev.
+    [armhf]="crossbuild-essential-armhf qt6-base-dev:armhf"
+)
+declare -A qemu=([arm64]=qemu-aarch64 [armhf]=qemu-arm) # for the log: the toolchain finds it
+
+sudo=()
+[[ $(id -u) -eq 0 ]] || sudo=(sudo)
+apt_get() {
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=900 "$@"
+}
+
+installing=$SECONDS
+echo "== packages"
+# The build machine's own: compiler, CMake, Ninja, Qt's moc and uic, fonts, dpkg-dev.
+bash scripts/deps.sh
+
+added=0
+for arch in "${presets[@]}"; do
+    [[ -n "${packages[$arch]:-}" ]] || { echo "unknown architecture: $arch" >&2; exit 2; }
+    if ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
+        "${sudo[@]}" dpkg --add-architecture "$arch"
+        added=1
+    fi
+done
+missing=()
+# python3-seccomp: cmake/qemu-user.py, which lets Qt start child processes under qemu.
+for p in qemu-user python3-seccomp $(for arch in "${presets[@]}"; do echo "${packages[$arch]}"; done); do
+    status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+    [[ "$status" == "install ok installed" ]] || missing+=("$p")
+done
+if [[ ${#missing[@]} -gt 0 || $added -eq 1 ]]; then
+    echo "Installing: ${missing[*]}"
+    apt_get update -qq
+    [[ ${#missing[@]} -eq 0 ]] || apt_get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+echo "packages: $((SECONDS - installing)) s"
+
+# Each architecture is built and tested even when the one before failed; the status says
+# whether all passed.
+jobs=$(nproc)
+failed=()
+for arch in "${presets[@]}"; do
+    echo "== $arch build"
+    start=$SECONDS
+    cmake --preset "$arch" >/dev/null
+    if ! cmake --build --preset "$arch" -j "$jobs"; then
+        failed+=("$arch build")
+        continue
+    fi
+    echo "$arch build: $((SECONDS - start)) s"
+    echo "== $arch tests (${qemu[$arch]})"
+    start=$SECONDS
+    ctest --preset "$arch" -j "$jobs" || failed+=("$arch tests")
+    echo "$arch tests: $((SECONDS - start)) s"
+done
+echo "cross total: $((SECONDS - installing)) s"
+if [[ ${#failed[@]} -gt 0 ]]; then
+    echo "FAILED: ${failed[*]}" >&2
+    exit 1
+fi
