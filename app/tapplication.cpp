@@ -1,5 +1,6 @@
 #include "tapplication.h"
 
+#include "accessibleinterfaces.h"
 #include "handlerguard.h"
 #include "japanesefont.h"
 #include "numbertext.h"
@@ -29,6 +30,10 @@ TApplication::TApplication()
         {QStringView(decimalPoint).utf16(), static_cast<std::size_t>(decimalPoint.size())}));
     Application = this;
     SetExceptionHandler([this](std::exception_ptr error) { HandleException(error); });
+    // Qt caches an object's accessible interface the first time anything asks for it, which a
+    // label's setText in the definition's code already does while a reader is running: ours
+    // must be in place before the first window exists.
+    InstallAccessibleInterfaces();
 }
 
 TApplication::~TApplication()

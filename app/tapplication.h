@@ -30,7 +30,8 @@ class TApplication : public QObject
 public:
     // Needs the QApplication to exist already. Reads the user's decimal separator once (the
     // conversions use it for the life of the process), becomes the global Application and
-    // installs HandleException as the boundary for handler errors.
+    // installs HandleException as the boundary for handler errors and the window's accessible
+    // interfaces.
     TApplication();
     ~TApplication() override;
 

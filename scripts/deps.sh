@@ -11,6 +11,8 @@ packages=(
     xvfb xauth
     clang-14 libclang-rt-14-dev
     desktop-file-utils appstream dpkg-dev
+    # The include graph check (scripts/check_includes.py).
+    python3
     # Conversion core: the parser test compiles de_DE (a comma decimal point) with localedef.
     locales
     # Start-up benchmark (bench/startup): the watcher, the session bus, the instruction counts.

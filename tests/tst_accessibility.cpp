@@ -88,6 +88,8 @@ private:
 
 void TestAccessibility::initTestCase()
 {
+    // The shell installs the interfaces at start-up; these tests make the window without it.
+    InstallAccessibleInterfaces();
     SetAccessibleEventSink(CollectEvent);
 }
 

@@ -9,6 +9,7 @@
 #include "tedit.h"
 #include "tform.h"
 #include "tform1.h"
+#include "propertypath.h"
 #include "tlabel.h"
 
 #include <QHash>
@@ -52,10 +53,17 @@ QWidget *Make(const QString &kind, QWidget *parent, const Stored &stored)
         corner->setGeometry(stored.box);
     else
         control->setGeometry(stored.box);
+    // Outside loading, a dotted value is written to its sub-object as the loading form does.
+    const auto setStored = [control](QStringView path, const QVariant &value) {
+        if (TForm::IsLoading(control))
+            control->setProperty(path.toLatin1().constData(), value);
+        else
+            ResolvePropertyPath(control, path).write(value);
+    };
     if (stored.size > 0)
-        control->setProperty("Font.Size", stored.size);
+        setStored(u"Font.Size", stored.size);
     if (stored.style >= 0)
-        control->setProperty("Font.Style", stored.style);
+        setStored(u"Font.Style", stored.style);
     if (stored.color != 0)
         control->setProperty("FontColor", stored.color);
     if (stored.styledSettings >= 0)

@@ -17,7 +17,14 @@ QString ToQString(const std::u16string &text)
 }
 } // namespace
 
-TForm1::TForm1(QWidget *parent) : TForm(parent) {}
+TForm1::TForm1(QWidget *parent) : TForm(parent)
+{
+    setHandlers<TForm1>({
+        {"Button1Click", &TForm1::Button1Click},
+        {"Button2Click", &TForm1::Button2Click},
+        {"CornerButton1Click", &TForm1::CornerButton1Click},
+    });
+}
 
 void TForm1::Button1Click(QObject *)
 {

@@ -216,22 +216,45 @@ QRect ShapeAccessible::rect() const
     return {viewport->mapToGlobal(pixels.topLeft()), pixels.size()};
 }
 
-QAccessibleInterface *Factory(const QString &className, QObject *object)
+QAccessibleInterface *FormAccessible(TForm *form)
 {
     // Qt reads a plain QWidget as a client area ("filler"), even when it is the window; a screen
     // reader announces a window it is told is one (a "frame") by its title when it activates.
-    if (className == QLatin1String("TForm"))
-        if (auto *form = qobject_cast<TForm *>(object); form && form->isWindow())
-            return new QAccessibleWidget(form, QAccessible::Window);
-    if (className == QLatin1String("TLabel"))
-        if (auto *label = qobject_cast<TLabel *>(object))
-            return new LabelAccessible(label);
-    if (className == QLatin1String("TViewport3D"))
-        if (auto *viewport = qobject_cast<TViewport3D *>(object))
-            return new ViewportAccessible(viewport);
-    if (className == QLatin1String("TShape3D"))
-        if (auto *shape = qobject_cast<TShape3D *>(object))
-            return new ShapeAccessible(shape);
+    return form->isWindow() ? new QAccessibleWidget(form, QAccessible::Window) : nullptr;
+}
+
+template <typename Class, auto Make> QAccessibleInterface *MakeFor(QObject *object)
+{
+    auto *typed = qobject_cast<Class *>(object);
+    return typed ? Make(typed) : nullptr;
+}
+
+template <typename Class, typename Interface> QAccessibleInterface *MakeNew(Class *object)
+{
+    return new Interface(object);
+}
+
+// Which interface each class gets, keyed by the class itself: renaming a class renames its key.
+struct FactoryEntry
+{
+    const QMetaObject *metaObject;
+    QAccessibleInterface *(*make)(QObject *object);
+};
+const FactoryEntry FactoryEntries[] = {
+    {&TForm::staticMetaObject, MakeFor<TForm, FormAccessible>},
+    {&TLabel::staticMetaObject, MakeFor<TLabel, MakeNew<QLabel, LabelAccessible>>},
+    {&TViewport3D::staticMetaObject,
+     MakeFor<TViewport3D, MakeNew<TViewport3D, ViewportAccessible>>},
+    {&TShape3D::staticMetaObject, MakeFor<TShape3D, MakeNew<TShape3D, ShapeAccessible>>},
+};
+
+// Qt asks a factory once for each class of an object's meta-object chain, the most derived
+// first, until one answers: TForm1 gets the interface of TForm.
+QAccessibleInterface *Factory(const QString &className, QObject *object)
+{
+    for (const FactoryEntry &entry : FactoryEntries)
+        if (className == QLatin1String(entry.metaObject->className()))
+            return entry.make(object);
     return nullptr;
 }
 

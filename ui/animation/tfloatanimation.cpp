@@ -1,6 +1,6 @@
 #include "tfloatanimation.h"
 
-#include "tanimationclock.h"
+#include "handlerguard.h"
 
 #include <cmath>
 
@@ -13,7 +13,7 @@ double nonNegative(double seconds)
 
 } // namespace
 
-TFloatAnimation::TFloatAnimation(QObject *parent) : QObject(parent) {}
+TFloatAnimation::TFloatAnimation(QObject *parent) : AbstractAnimation(parent) {}
 
 TFloatAnimation::~TFloatAnimation()
 {
@@ -70,11 +70,9 @@ void TFloatAnimation::Start()
     TAnimationClock::instance()->add(this);
     if (m_delayLeft <= 0) {
         // Start() is reached from the form loader and from setEnabled(); a failing setter must
-        // not break either. Like a failed step, the write is lost and the next one tries again.
-        try {
-            writeValue();
-        } catch (...) {
-        }
+        // break neither. Like a failed step, the error goes to the error display and the next
+        // step writes again.
+        RunHandler([this] { writeValue(); });
     }
 }
 

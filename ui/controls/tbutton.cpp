@@ -1,25 +1,11 @@
 #include "tbutton.h"
 
-#include "propertypath.h"
-
 #include <QKeyEvent>
 
-TButton::TButton(QWidget *parent) : QPushButton(parent)
+TButton::TButton(QWidget *parent) : QPushButton(parent), TTextSettings(this, QPalette::ButtonText)
 {
     setAutoDefault(false);
-    m_text.Apply();
-}
-
-void TButton::setFontColor(quint32 color)
-{
-    if (m_text.setFontColor(color))
-        emit TextSettingsChanged();
-}
-
-void TButton::setStyledSettings(int settings)
-{
-    if (m_text.setStyledSettings(settings))
-        emit TextSettingsChanged();
+    applyTextSettings();
 }
 
 bool TButton::ClickOnEnter(QAbstractButton *button, QKeyEvent *event)
@@ -30,13 +16,6 @@ bool TButton::ClickOnEnter(QAbstractButton *button, QKeyEvent *event)
     button->click();
     event->accept();
     return true;
-}
-
-bool TButton::event(QEvent *event)
-{
-    if (ApplyStoredPropertyPath(this, event))
-        return true;
-    return QPushButton::event(event);
 }
 
 void TButton::keyPressEvent(QKeyEvent *event)

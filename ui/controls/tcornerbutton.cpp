@@ -1,6 +1,5 @@
 #include "tcornerbutton.h"
 
-#include "propertypath.h"
 #include "tbutton.h"
 
 #include <QCoreApplication>
@@ -18,14 +17,15 @@ namespace {
 constexpr double Fringe = 2;
 } // namespace
 
-TCornerButton::TCornerButton(QWidget *parent) : QPushButton(parent)
+TCornerButton::TCornerButton(QWidget *parent)
+    : QPushButton(parent), TTextSettings(this, QPalette::ButtonText)
 {
     setAutoDefault(false);
     connect(&m_scale, &TPosition::Changed, this, [this] {
         UpdatePlacement();
         emit TransformChanged();
     });
-    m_text.Apply();
+    applyTextSettings();
 }
 
 void TCornerButton::setGeometry(const QRect &box)
@@ -67,42 +67,6 @@ void TCornerButton::setRotationAngle(double degrees)
     m_rotationAngle = degrees;
     UpdatePlacement();
     emit TransformChanged();
-}
-
-void TCornerButton::setXRadius(double radius)
-{
-    if (radius == m_xRadius)
-        return;
-    m_xRadius = radius;
-    emit ShapeChanged();
-}
-
-void TCornerButton::setYRadius(double radius)
-{
-    if (radius == m_yRadius)
-        return;
-    m_yRadius = radius;
-    emit ShapeChanged();
-}
-
-void TCornerButton::setSides(int sides)
-{
-    if (sides == m_sides)
-        return;
-    m_sides = sides;
-    emit ShapeChanged();
-}
-
-void TCornerButton::setFontColor(quint32 color)
-{
-    if (m_text.setFontColor(color))
-        emit TextSettingsChanged();
-}
-
-void TCornerButton::setStyledSettings(int settings)
-{
-    if (m_text.setStyledSettings(settings))
-        emit TextSettingsChanged();
 }
 
 void TCornerButton::UpdatePlacement()
@@ -189,8 +153,6 @@ void TCornerButton::paintEvent(QPaintEvent *)
 
 bool TCornerButton::event(QEvent *event)
 {
-    if (ApplyStoredPropertyPath(this, event))
-        return true;
     // A new style object may come at the address of the old one.
     if (event->type() == QEvent::StyleChange)
         m_faceKey.reset();

@@ -23,34 +23,32 @@ QFont MakeFont(const QString &family, double pixelSize, int style)
 TTextSettings::TTextSettings(QWidget *control, QPalette::ColorRole textRole, int styledSettings)
     : m_control(control), m_textRole(textRole), m_styledSettings(styledSettings)
 {
-    QObject::connect(&m_font, &TFont::Changed, control, [this] { Apply(); });
+    QObject::connect(&m_font, &TFont::Changed, control, [this] { applyTextSettings(); });
 }
 
-bool TTextSettings::setFontColor(quint32 color)
+void TTextSettings::setFontColor(quint32 color)
 {
     if (color == m_fontColor)
-        return false;
+        return;
     m_fontColor = color;
-    Apply();
-    return true;
+    applyTextSettings();
 }
 
-bool TTextSettings::setStyledSettings(int settings)
+void TTextSettings::setStyledSettings(int settings)
 {
     if (settings == m_styledSettings)
-        return false;
+        return;
     m_styledSettings = settings;
-    Apply();
-    return true;
+    applyTextSettings();
 }
 
 void TTextSettings::Loaded()
 {
     if (m_pending)
-        Apply();
+        applyTextSettings();
 }
 
-void TTextSettings::Apply()
+void TTextSettings::applyTextSettings()
 {
     if (TForm::IsLoading(m_control)) {
         m_pending = true;

@@ -1,18 +1,17 @@
 #include "tlabel.h"
 
-#include "propertypath.h"
 #include "tform.h"
 
 #include <QEvent>
 
-TLabel::TLabel(QWidget *parent) : QLabel(parent)
+TLabel::TLabel(QWidget *parent) : QLabel(parent), TTextSettings(this, QPalette::WindowText)
 {
     setTextFormat(Qt::PlainText);
     setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
     setWordWrap(true);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
-    m_text.Apply();
+    applyTextSettings();
 }
 
 void TLabel::setGeometry(const QRect &box)
@@ -21,29 +20,10 @@ void TLabel::setGeometry(const QRect &box)
     PlaceAroundBox();
 }
 
-void TLabel::setFontColor(quint32 color)
-{
-    if (m_text.setFontColor(color))
-        emit TextSettingsChanged();
-}
-
-void TLabel::setStyledSettings(int settings)
-{
-    if (m_text.setStyledSettings(settings))
-        emit TextSettingsChanged();
-}
-
 void TLabel::Loaded()
 {
-    m_text.Loaded();
+    TTextSettings::Loaded();
     PlaceAroundBox();
-}
-
-bool TLabel::event(QEvent *event)
-{
-    if (ApplyStoredPropertyPath(this, event))
-        return true;
-    return QLabel::event(event);
 }
 
 void TLabel::changeEvent(QEvent *event)

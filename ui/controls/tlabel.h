@@ -12,13 +12,10 @@
 // so the widget is grown vertically around the box, keeping the box's centre line, whenever the
 // font's line is taller than the box; the text is centred on the box and shown whole. Bounds()
 // is the box the definition gave.
-class TLabel : public QLabel
+class TLabel : public QLabel, public TTextSettings
 {
     Q_OBJECT
-    Q_PROPERTY(TFont *Font READ Font CONSTANT)
-    Q_PROPERTY(quint32 FontColor READ FontColor WRITE setFontColor NOTIFY TextSettingsChanged)
-    Q_PROPERTY(
-        int StyledSettings READ StyledSettings WRITE setStyledSettings NOTIFY TextSettingsChanged)
+    TEXT_SETTINGS_PROPERTIES
 
 public:
     explicit TLabel(QWidget *parent = nullptr);
@@ -28,26 +25,15 @@ public:
     void setGeometry(const QRect &box);
     QRect Bounds() const { return m_box; }
 
-    TFont *Font() { return m_text.Font(); }
-    quint32 FontColor() const { return m_text.FontColor(); }
-    int StyledSettings() const { return m_text.StyledSettings(); }
-    void setFontColor(quint32 color);
-    void setStyledSettings(int settings);
-
     // Called by the form once its definition is read: the font, then the placement around the
     // box, both from the final values.
-    Q_INVOKABLE void Loaded();
-
-signals:
-    void TextSettingsChanged();
+    void Loaded() override;
 
 protected:
-    bool event(QEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
     void PlaceAroundBox();
 
     QRect m_box;
-    TTextSettings m_text{this, QPalette::WindowText};
 };
