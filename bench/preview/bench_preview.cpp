@@ -125,6 +125,9 @@ int runWindow(const QString &mode)
 int takeScreens(const QString &directory)
 {
     QDir().mkpath(directory);
+    // The focused entry box's caret would otherwise blink on the wall clock, and a picture would
+    // show it or not by chance: with no blinking, the same build always takes the same pictures.
+    QApplication::setCursorFlashTime(0);
     std::unique_ptr<TForm1> form = loadFormOnTestClock();
     form->show();
     QApplication::processEvents();
