@@ -1,6 +1,7 @@
 // The animation clock and TFloatAnimation, driven by a test clock: the values over time, turning
 // at the ends, long pauses, the order of steps, start-up, and what must not break the clock.
 
+#include "handlerguard.h"
 #include "tanimationclock.h"
 #include "tfloatanimation.h"
 #include "tsphere.h"
@@ -99,7 +100,7 @@ private slots:
     void onceOnly();
     void unresolvableTarget_data();
     void unresolvableTarget();
-    void failingSetterDoesNotStopTheClock();
+    void failingSetterGoesToTheErrorDisplay();
     void deletedAnimationLeavesTheClock();
     void keepsRunningBehindAModalBox();
 
@@ -334,8 +335,29 @@ void TestAnimations::unresolvableTarget()
     advance(1);
 }
 
-void TestAnimations::failingSetterDoesNotStopTheClock()
+// An error of a step is shown as any handler's error is, and the clock goes on.
+void TestAnimations::failingSetterGoesToTheErrorDisplay()
 {
+    QStringList shown;
+    bool tickWhileShown = true;
+    int nestedSteps = 0;
+    const ExceptionHandler previous = SetExceptionHandler([&](std::exception_ptr error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception &e) {
+            shown.append(QString::fromUtf8(e.what()));
+        }
+        // The display runs an event loop, in which the clock's timer fires again: that tick
+        // must not step, or a step that always fails would open display after display.
+        if (!tickWhileShown)
+            return;
+        const int before = shown.size();
+        m_now += 0.25;
+        TAnimationClock::instance()->tick();
+        nestedSteps += int(shown.size() - before);
+    });
+    const auto restore = qScopeGuard([&previous] { SetExceptionHandler(previous); });
+
     Probe failing, working;
     failing.throwAbove = 0.5;
     for (Probe *p : {&failing, &working}) {
@@ -346,11 +368,15 @@ void TestAnimations::failingSetterDoesNotStopTheClock()
         a->setEnabled(true);
         a->Loaded();
     }
-    advance(0.75, 0.25); // the third step throws
-    QCOMPARE(working.Opacity(), 0.75);
+    advance(0.5, 0.25);
+    QVERIFY(shown.isEmpty());
+    advance(0.25, 0.25); // the third step throws
+    QCOMPARE(shown, QStringList{"setter failed"});
+    QCOMPARE(nestedSteps, 0);
     QCOMPARE(failing.Opacity(), 0.5);
-    advance(0.25, 0.25);
-    QCOMPARE(working.Opacity(), 1.0);
+    // The other animation took its step; the nested tick's quarter second was not stepped.
+    QCOMPARE(working.Opacity(), 0.75);
+    tickWhileShown = false;
 
     // A setter that fails at the very start: the loader is not disturbed, the animation runs.
     Probe failingAtStart;
@@ -362,6 +388,7 @@ void TestAnimations::failingSetterDoesNotStopTheClock()
     a->Loaded();
     QVERIFY(a->Running());
     QVERIFY(failingAtStart.writes.isEmpty());
+    QCOMPARE(shown.size(), 2);
 }
 
 void TestAnimations::deletedAnimationLeavesTheClock()
