@@ -169,8 +169,8 @@ void TestAnimations::formAnimationsOverTime()
     QCOMPARE(form.sphere2.Scale()->X(), scaleX);
     QVERIFY(std::abs(form.button.Opacity() - opacity) < 1e-12);
     // They stay in step.
-    QCOMPARE(form.animation1->CurrentTime(), form.animation3->CurrentTime());
-    QCOMPARE(form.animation1->Backward(), form.animation2->Backward());
+    QCOMPARE(form.animation1->currentTime(), form.animation3->currentTime());
+    QCOMPARE(form.animation1->isBackward(), form.animation2->isBackward());
 }
 
 void TestAnimations::startValuesBeforeTheFirstTick()
@@ -183,9 +183,9 @@ void TestAnimations::startValuesBeforeTheFirstTick()
     QCOMPARE(form.button.Opacity(), 0.300000011920929);
     QCOMPARE(TAnimationClock::instance()->animationCount(), 3);
     for (TFloatAnimation *a : {form.animation1, form.animation2, form.animation3}) {
-        QVERIFY(a->Running());
-        QCOMPARE(a->CurrentTime(), 0.0);
-        QVERIFY(!a->Backward());
+        QVERIFY(a->isRunning());
+        QCOMPARE(a->currentTime(), 0.0);
+        QVERIFY(!a->isBackward());
     }
 }
 
@@ -215,7 +215,7 @@ void TestAnimations::longPause()
     advance(before);
     advance(pause, pause); // one late tick
     QCOMPARE(form.sphere1.Width(), afterPause);
-    QCOMPARE(form.animation1->Backward(), backward);
+    QCOMPARE(form.animation1->isBackward(), backward);
     advance(1);
     QCOMPARE(form.sphere1.Width(), oneSecondLater);
 }
@@ -266,10 +266,10 @@ void TestAnimations::enabledLaterStartsAtOnce()
     a->setStopValue(1);
     a->setDuration(1);
     a->Loaded(); // not enabled: nothing happens
-    QVERIFY(!a->Running());
+    QVERIFY(!a->isRunning());
     QCOMPARE(probe.Opacity(), 0.7);
     a->setEnabled(true);
-    QVERIFY(a->Running());
+    QVERIFY(a->isRunning());
     QCOMPARE(probe.Opacity(), 0.25);
     advance(0.5);
     QCOMPARE(probe.Opacity(), 0.625);
@@ -305,8 +305,8 @@ void TestAnimations::onceOnly()
     for (int i = 0; i < 6; ++i)
         advance(0.5, 0.5);
     QCOMPARE(probe.writes, values);
-    QCOMPARE(a->Running(), loop);
-    a->Stop();
+    QCOMPARE(a->isRunning(), loop);
+    a->stop();
 }
 
 void TestAnimations::unresolvableTarget_data()
@@ -330,7 +330,7 @@ void TestAnimations::unresolvableTarget()
     a->setPropertyName(path);
     a->setEnabled(true);
     a->Loaded();
-    QVERIFY(!a->Running());
+    QVERIFY(!a->isRunning());
     QCOMPARE(TAnimationClock::instance()->animationCount(), 0);
     advance(1);
 }
@@ -341,7 +341,7 @@ void TestAnimations::failingSetterGoesToTheErrorDisplay()
     QStringList shown;
     bool tickWhileShown = true;
     int nestedSteps = 0;
-    const ExceptionHandler previous = SetExceptionHandler([&](std::exception_ptr error) {
+    const ExceptionHandler previous = setExceptionHandler([&](std::exception_ptr error) {
         try {
             std::rethrow_exception(error);
         } catch (const std::exception &e) {
@@ -356,7 +356,7 @@ void TestAnimations::failingSetterGoesToTheErrorDisplay()
         TAnimationClock::instance()->tick();
         nestedSteps += int(shown.size() - before);
     });
-    const auto restore = qScopeGuard([&previous] { SetExceptionHandler(previous); });
+    const auto restore = qScopeGuard([&previous] { setExceptionHandler(previous); });
 
     Probe failing, working;
     failing.throwAbove = 0.5;
@@ -386,7 +386,7 @@ void TestAnimations::failingSetterGoesToTheErrorDisplay()
     a->setStopValue(1);
     a->setEnabled(true);
     a->Loaded();
-    QVERIFY(a->Running());
+    QVERIFY(a->isRunning());
     QVERIFY(failingAtStart.writes.isEmpty());
     QCOMPARE(shown.size(), 2);
 }
@@ -421,7 +421,7 @@ void TestAnimations::keepsRunningBehindAModalBox()
     QVERIFY2(probe.writesUnderModalBox >= 3,
              qPrintable(QString::number(probe.writesUnderModalBox)));
     QVERIFY(probe.Opacity() > 0);
-    a->Stop();
+    a->stop();
 }
 
 QTEST_MAIN(TestAnimations)

@@ -30,11 +30,11 @@ class QAccessibleEvent;
 
 // Installs the factory for the classes above. Safe to call again (Qt ignores a factory that is
 // already installed); must be called again after a new QApplication, which starts without it.
-void InstallAccessibleInterfaces();
+void installAccessibleInterfaces();
 
 // Where the shapes' DescriptionChanged events go: QAccessible::updateAccessibility, which hands
 // them to the platform's bridge (AT-SPI) while a reader listens. Qt's offscreen platform has no
 // bridge and drops every event, so a test installs its own sink to see them. Returns the sink
 // that was installed before; nullptr restores updateAccessibility.
 using AccessibleEventSink = void (*)(QAccessibleEvent *event);
-AccessibleEventSink SetAccessibleEventSink(AccessibleEventSink sink);
+AccessibleEventSink setAccessibleEventSink(AccessibleEventSink sink);

@@ -88,7 +88,7 @@ void TAnimationClock::tick() noexcept
     if (m_ticking)
         return;
     m_ticking = true;
-    RunHandler([this] { advance(); });
+    runHandler([this] { advance(); });
     m_ticking = false;
     m_animations.removeAll(nullptr);
     updateTimer();
@@ -105,7 +105,7 @@ void TAnimationClock::advance()
     const QList<QPointer<AbstractAnimation>> animations = m_animations;
     for (auto it = animations.crbegin(); it != animations.crend(); ++it)
         if (*it)
-            RunHandler([&] { (*it)->step(elapsed); });
+            runHandler([&] { (*it)->step(elapsed); });
 }
 
 void TAnimationClock::timerEvent(QTimerEvent *event)

@@ -68,12 +68,12 @@ public:
     void Loaded() override;
 
     // Resolves the target and runs from time 0 (a target that cannot be resolved leaves the
-    // animation stopped); Stop() leaves the target at its current value.
-    void Start();
-    void Stop();
-    bool Running() const { return m_running; }
-    double CurrentTime() const { return m_time; }
-    bool Backward() const { return m_backward; }
+    // animation stopped); stop() leaves the target at its current value.
+    void start();
+    void stop();
+    bool isRunning() const { return m_running; }
+    double currentTime() const { return m_time; }
+    bool isBackward() const { return m_backward; }
 
     // Advances by `elapsed` seconds (called by the clock).
     void step(double elapsed) override;

@@ -8,7 +8,7 @@ TButton::TButton(QWidget *parent) : QPushButton(parent), TTextSettings(this, QPa
     applyTextSettings();
 }
 
-bool TButton::ClickOnEnter(QAbstractButton *button, QKeyEvent *event)
+bool TButton::clickOnEnter(QAbstractButton *button, QKeyEvent *event)
 {
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (!enter || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
@@ -20,6 +20,6 @@ bool TButton::ClickOnEnter(QAbstractButton *button, QKeyEvent *event)
 
 void TButton::keyPressEvent(QKeyEvent *event)
 {
-    if (!ClickOnEnter(this, event))
+    if (!clickOnEnter(this, event))
         QPushButton::keyPressEvent(event);
 }

@@ -16,7 +16,7 @@ public:
 
     // Clicks `button` for Enter or Return without modifiers (the keypad's Enter included); returns
     // whether it did. Shared with the corner button.
-    static bool ClickOnEnter(QAbstractButton *button, QKeyEvent *event);
+    static bool clickOnEnter(QAbstractButton *button, QKeyEvent *event);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

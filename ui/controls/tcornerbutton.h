@@ -16,7 +16,7 @@ class QStyleOptionButton;
 // A push button that can be scaled, turned and made partly transparent, drawn in the look of a
 // push button with its text turning and scaling with it.
 //
-// Its box (Bounds(), the position and size from the definition) is first scaled by Scale about
+// Its box (bounds(), the position and size from the definition) is first scaled by Scale about
 // its top-left corner, then turned by RotationAngle degrees (positive is clockwise on the
 // screen) about the centre of the scaled box, and placed so that the top-left corner of the
 // scaled, unturned box lies at the box's position.
@@ -52,20 +52,20 @@ public:
     // Deliberately hides QWidget::setGeometry: the form definition's code calls it with the
     // button's box, while the widget covers the transformed box.
     void setGeometry(const QRect &box);
-    QRect Bounds() const { return m_box; }
+    QRect bounds() const { return m_box; }
 
     // Box coordinates (0..width, 0..height) to the parent's coordinates.
-    QTransform BoxToParent() const;
-    // The area that takes clicks, in the parent's coordinates.
-    QPolygonF ClickArea() const;
+    QTransform boxToParent() const;
+    // Test hook: the area that takes clicks, in the parent's coordinates.
+    QPolygonF clickArea() const;
 
     double Opacity() const { return m_opacity; }
     void setOpacity(double opacity); // kept within 0..1
     double RotationAngle() const { return m_rotationAngle; }
     void setRotationAngle(double degrees);
     TPosition *Scale() { return &m_scale; }
-    // How many times the look has been recorded (see Painting above); an opacity change alone
-    // never records it.
+    // Test hook: how many times the look has been recorded (see Painting above); an opacity
+    // change alone never records it.
     int faceRecordCount() const { return m_faceRecordCount; }
 
 signals:
@@ -99,12 +99,12 @@ private:
         const QStyle *style = nullptr;
         bool operator==(const FaceKey &) const = default;
     };
-    FaceKey CurrentFaceKey(const QStyleOptionButton &option) const;
-    void DrawFace(QPainter &painter, const QStyleOptionButton &option);
+    FaceKey currentFaceKey(const QStyleOptionButton &option) const;
+    void drawFace(QPainter &painter, const QStyleOptionButton &option);
 
-    void UpdatePlacement();
-    QWidget *WidgetBeneath(const QPointF &pos) const;
-    void Forward(QMouseEvent *event);
+    void updatePlacement();
+    QWidget *widgetBeneath(const QPointF &pos) const;
+    void forward(QMouseEvent *event);
 
     QRect m_box;
     QTransform m_boxToWidget;

@@ -6,7 +6,7 @@
 #include <QWidget>
 
 namespace {
-QFont MakeFont(const QString &family, double pixelSize, int style)
+QFont makeFont(const QString &family, double pixelSize, int style)
 {
     QFont font = QApplication::font();
     if (!family.isEmpty())
@@ -50,14 +50,14 @@ void TTextSettings::Loaded()
 
 void TTextSettings::applyTextSettings()
 {
-    if (TForm::IsLoading(m_control)) {
+    if (TForm::isLoading(m_control)) {
         m_pending = true;
         return;
     }
     m_pending = false;
     using namespace TStyledSetting;
     const auto fromLook = [this](int setting) { return (m_styledSettings & setting) != 0; };
-    m_control->setFont(MakeFont(fromLook(ssFamily) ? QString() : m_font.Family(),
+    m_control->setFont(makeFont(fromLook(ssFamily) ? QString() : m_font.Family(),
                                 fromLook(ssSize) ? TFont::DefaultSize : m_font.Size(),
                                 fromLook(ssStyle) ? 0 : m_font.Style()));
     const quint32 color = fromLook(ssFontColor) ? LookFontColor : m_fontColor;

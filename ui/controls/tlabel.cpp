@@ -17,27 +17,27 @@ TLabel::TLabel(QWidget *parent) : QLabel(parent), TTextSettings(this, QPalette::
 void TLabel::setGeometry(const QRect &box)
 {
     m_box = box;
-    PlaceAroundBox();
+    placeAroundBox();
 }
 
 void TLabel::Loaded()
 {
     TTextSettings::Loaded();
-    PlaceAroundBox();
+    placeAroundBox();
 }
 
 void TLabel::changeEvent(QEvent *event)
 {
     QLabel::changeEvent(event);
     if (event->type() == QEvent::FontChange)
-        PlaceAroundBox();
+        placeAroundBox();
 }
 
-void TLabel::PlaceAroundBox()
+void TLabel::placeAroundBox()
 {
     // While the form loads, the font is not yet the one the label will have: measuring it would
     // look up a font that is never shown.
-    if (m_box.isNull() || TForm::IsLoading(this))
+    if (m_box.isNull() || TForm::isLoading(this))
         return;
     const int lineHeight = fontMetrics().height();
     const int grow = qMax(0, lineHeight - m_box.height() + 1) / 2;

@@ -10,7 +10,7 @@
 // The definition gives a label a box (position and size) that can be smaller than its font: the
 // size-20 labels stand in boxes 15 or 22 pixels high. A child widget is clipped to its geometry,
 // so the widget is grown vertically around the box, keeping the box's centre line, whenever the
-// font's line is taller than the box; the text is centred on the box and shown whole. Bounds()
+// font's line is taller than the box; the text is centred on the box and shown whole. bounds()
 // is the box the definition gave.
 class TLabel : public QLabel, public TTextSettings
 {
@@ -21,9 +21,9 @@ public:
     explicit TLabel(QWidget *parent = nullptr);
 
     // Deliberately hides QWidget::setGeometry: the form definition's code calls it with the
-    // label's box, which is kept as Bounds() while the widget gets the grown geometry.
+    // label's box, which is kept as bounds() while the widget gets the grown geometry.
     void setGeometry(const QRect &box);
-    QRect Bounds() const { return m_box; }
+    QRect bounds() const { return m_box; }
 
     // Called by the form once its definition is read: the font, then the placement around the
     // box, both from the final values.
@@ -33,7 +33,7 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    void PlaceAroundBox();
+    void placeAroundBox();
 
     QRect m_box;
 };

@@ -14,15 +14,15 @@ TForm::TForm(QWidget *parent) : QWidget(parent) {}
 
 TForm::~TForm() = default;
 
-bool TForm::IsLoading(const QObject *component)
+bool TForm::isLoading(const QObject *component)
 {
     for (const QObject *object = component; object; object = object->parent())
         if (auto *form = qobject_cast<const TForm *>(object))
-            return form->IsLoading();
+            return form->isLoading();
     return false;
 }
 
-void TForm::BeginLoading()
+void TForm::beginLoading()
 {
     m_loading = true;
     // The components do not exist yet, so the form watches the whole application while its
@@ -30,7 +30,7 @@ void TForm::BeginLoading()
     QCoreApplication::instance()->installEventFilter(this);
 }
 
-void TForm::FinishLoading()
+void TForm::finishLoading()
 {
     QCoreApplication::instance()->removeEventFilter(this);
     m_loading = false;
@@ -48,7 +48,7 @@ void TForm::FinishLoading()
 
 bool TForm::eventFilter(QObject *watched, QEvent *event)
 {
-    if (m_loading && ApplyStoredPropertyPath(watched, event))
+    if (m_loading && applyStoredPropertyPath(watched, event))
         return true;
     return QWidget::eventFilter(watched, event);
 }
@@ -69,7 +69,7 @@ void TForm::bindEvent(QObject *component, const char *event, const QString &hand
     // The handler runs inside the error boundary, so an exception it throws passes through our
     // own code only and never unwinds through Qt's.
     QObject::connect(button, &QAbstractButton::clicked, this,
-                     [handler = found->second, button] { RunHandler([&] { handler(button); }); });
+                     [handler = found->second, button] { runHandler([&] { handler(button); }); });
 }
 
 void TForm::closeEvent(QCloseEvent *event)

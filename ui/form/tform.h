@@ -32,16 +32,16 @@ protected:
 
 // A window made from a form definition.
 //
-// How a form is made (LoadForm<T>): the form object is created, and its constructor names its
+// How a form is made (loadForm<T>): the form object is created, and its constructor names its
 // event handlers (setHandlers); uic's setupUi, generated from the definition, creates every
 // component in definition order, names it (which fills the member of that name) and gives it
 // its stored values in stored order; then each component that is a FormComponent gets its
 // Loaded() called, in creation order; last, each event that the definition names, as a dynamic
 // property such as OnClick = "Button1Click", is bound to the form's handler of that name. An
-// event naming no handler of the form makes the definition unreadable: LoadForm throws
+// event naming no handler of the form makes the definition unreadable: loadForm throws
 // tintalo::Exception and nothing of the form is left.
 //
-// While setupUi runs the form is loading (IsLoading). A component whose work depends on several
+// While setupUi runs the form is loading (isLoading). A component whose work depends on several
 // stored values together waits for its Loaded() instead of redoing that work after each one: a
 // text control gets its font once, from its final size, style and StyledSettings, rather than
 // once per setter with fonts that are never shown, each of which would have to be looked up and
@@ -60,14 +60,14 @@ public:
     explicit TForm(QWidget *parent = nullptr);
     ~TForm() override;
 
-    // Called by LoadForm around setupUi. FinishLoading ends the loading state, calls Loaded() on
+    // Called by loadForm around setupUi. finishLoading ends the loading state, calls Loaded() on
     // the components and binds the named events.
-    void BeginLoading();
-    void FinishLoading();
+    void beginLoading();
+    void finishLoading();
 
-    bool IsLoading() const { return m_loading; }
+    bool isLoading() const { return m_loading; }
     // Whether `component` belongs to a form that is loading (a widget through its parents).
-    static bool IsLoading(const QObject *component);
+    static bool isLoading(const QObject *component);
 
 signals:
     void Closed();
@@ -98,11 +98,11 @@ private:
     bool m_loading = false;
 };
 
-template <typename T> T *LoadForm()
+template <typename T> T *loadForm()
 {
     auto form = std::make_unique<T>();
-    form->BeginLoading();
+    form->beginLoading();
     form->setupUi(form.get());
-    form->FinishLoading();
+    form->finishLoading();
     return form.release();
 }

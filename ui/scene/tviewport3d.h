@@ -44,7 +44,7 @@ public:
     // Brings the image up to date (drawing it when stale) and returns it: the scene at the
     // widget's size times its device pixel ratio.
     const QImage &sceneImage();
-    // How many times the scene has been drawn (not merely painted) so far.
+    // Test hook: how many times the scene has been drawn (not merely painted) so far.
     int renderCount() const { return m_renderCount; }
 
 signals:
