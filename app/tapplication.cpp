@@ -1,5 +1,6 @@
 #include "tapplication.h"
 
+#include "accessibleinterfaces.h"
 #include "handlerguard.h"
 #include "japanesefont.h"
 #include "numbertext.h"
@@ -28,12 +29,16 @@ TApplication::TApplication()
     tintalo::SetDecimalSeparator(tintalo::DecimalSeparatorFromLocale(
         {QStringView(decimalPoint).utf16(), static_cast<std::size_t>(decimalPoint.size())}));
     Application = this;
-    SetExceptionHandler([this](std::exception_ptr error) { HandleException(error); });
+    setExceptionHandler([this](std::exception_ptr error) { HandleException(error); });
+    // Qt caches an object's accessible interface the first time anything asks for it, which a
+    // label's setText in the definition's code already does while a reader is running: ours
+    // must be in place before the first window exists.
+    installAccessibleInterfaces();
 }
 
 TApplication::~TApplication()
 {
-    SetExceptionHandler(nullptr);
+    setExceptionHandler(nullptr);
     m_forms.clear();
     if (Application == this)
         Application = nullptr;

@@ -6,7 +6,7 @@
 // The entry point asks it, inside Execute's catch of everything, to Initialize, to CreateForm
 // the main window and to Run. Run makes the requested windows from their form definitions,
 // shows the first (the main form) and runs Qt's loop until Terminate; closing the main form
-// calls Terminate. While the loop runs, every handler is run inside RunHandler (ui/), which
+// calls Terminate. While the loop runs, every handler is run inside runHandler (ui/), which
 // hands what it throws to HandleException here: the message is shown in a modal box and the
 // loop goes on.
 
@@ -30,7 +30,8 @@ class TApplication : public QObject
 public:
     // Needs the QApplication to exist already. Reads the user's decimal separator once (the
     // conversions use it for the life of the process), becomes the global Application and
-    // installs HandleException as the boundary for handler errors.
+    // installs HandleException as the boundary for handler errors and the window's accessible
+    // interfaces.
     TApplication();
     ~TApplication() override;
 
@@ -47,7 +48,7 @@ public:
     template <typename T> void CreateForm(T *&reference)
     {
         m_requests.push_back([&reference] {
-            T *form = LoadForm<T>();
+            T *form = loadForm<T>();
             reference = form;
             QObject::connect(form, &QObject::destroyed, [&reference] { reference = nullptr; });
             return std::unique_ptr<QWidget>(form);

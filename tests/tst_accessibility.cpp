@@ -88,14 +88,16 @@ private:
 
 void TestAccessibility::initTestCase()
 {
-    SetAccessibleEventSink(CollectEvent);
+    // The shell installs the interfaces at start-up; these tests make the window without it.
+    installAccessibleInterfaces();
+    setAccessibleEventSink(CollectEvent);
 }
 
 void TestAccessibility::init()
 {
     m_now = 0;
     TAnimationClock::instance()->setTimeSource([this] { return m_now; });
-    m_form.reset(LoadForm<TForm1>());
+    m_form.reset(loadForm<TForm1>());
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
     Events().clear();

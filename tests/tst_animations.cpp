@@ -1,6 +1,7 @@
 // The animation clock and TFloatAnimation, driven by a test clock: the values over time, turning
 // at the ends, long pauses, the order of steps, start-up, and what must not break the clock.
 
+#include "handlerguard.h"
 #include "tanimationclock.h"
 #include "tfloatanimation.h"
 #include "tsphere.h"
@@ -101,7 +102,7 @@ private slots:
     void onceOnly();
     void unresolvableTarget_data();
     void unresolvableTarget();
-    void failingSetterDoesNotStopTheClock();
+    void failingSetterGoesToTheErrorDisplay();
     void deletedAnimationLeavesTheClock();
     void keepsRunningBehindAModalBox();
 
@@ -170,8 +171,8 @@ void TestAnimations::formAnimationsOverTime()
     QCOMPARE(form.sphere2.Scale()->X(), scaleX);
     QVERIFY(std::abs(form.button.Opacity() - opacity) < 1e-12);
     // They stay in step.
-    QCOMPARE(form.animation1->CurrentTime(), form.animation3->CurrentTime());
-    QCOMPARE(form.animation1->Backward(), form.animation2->Backward());
+    QCOMPARE(form.animation1->currentTime(), form.animation3->currentTime());
+    QCOMPARE(form.animation1->isBackward(), form.animation2->isBackward());
 }
 
 void TestAnimations::startValuesBeforeTheFirstTick()
@@ -184,9 +185,9 @@ void TestAnimations::startValuesBeforeTheFirstTick()
     QCOMPARE(form.button.Opacity(), 0.300000011920929);
     QCOMPARE(TAnimationClock::instance()->animationCount(), 3);
     for (TFloatAnimation *a : {form.animation1, form.animation2, form.animation3}) {
-        QVERIFY(a->Running());
-        QCOMPARE(a->CurrentTime(), 0.0);
-        QVERIFY(!a->Backward());
+        QVERIFY(a->isRunning());
+        QCOMPARE(a->currentTime(), 0.0);
+        QVERIFY(!a->isBackward());
     }
 }
 
@@ -216,7 +217,7 @@ void TestAnimations::longPause()
     advance(before);
     advance(pause, pause); // one late tick
     QCOMPARE(form.sphere1.Width(), afterPause);
-    QCOMPARE(form.animation1->Backward(), backward);
+    QCOMPARE(form.animation1->isBackward(), backward);
     advance(1);
     QCOMPARE(form.sphere1.Width(), oneSecondLater);
 }
@@ -267,10 +268,10 @@ void TestAnimations::enabledLaterStartsAtOnce()
     a->setStopValue(1);
     a->setDuration(1);
     a->Loaded(); // not enabled: nothing happens
-    QVERIFY(!a->Running());
+    QVERIFY(!a->isRunning());
     QCOMPARE(probe.Opacity(), 0.7);
     a->setEnabled(true);
-    QVERIFY(a->Running());
+    QVERIFY(a->isRunning());
     QCOMPARE(probe.Opacity(), 0.25);
     advance(0.5);
     QCOMPARE(probe.Opacity(), 0.625);
@@ -306,8 +307,8 @@ void TestAnimations::onceOnly()
     for (int i = 0; i < 6; ++i)
         advance(0.5, 0.5);
     QCOMPARE(probe.writes, values);
-    QCOMPARE(a->Running(), loop);
-    a->Stop();
+    QCOMPARE(a->isRunning(), loop);
+    a->stop();
 }
 
 void TestAnimations::unresolvableTarget_data()
@@ -331,13 +332,34 @@ void TestAnimations::unresolvableTarget()
     a->setPropertyName(path);
     a->setEnabled(true);
     a->Loaded();
-    QVERIFY(!a->Running());
+    QVERIFY(!a->isRunning());
     QCOMPARE(TAnimationClock::instance()->animationCount(), 0);
     advance(1);
 }
 
-void TestAnimations::failingSetterDoesNotStopTheClock()
+// An error of a step is shown as any handler's error is, and the clock goes on.
+void TestAnimations::failingSetterGoesToTheErrorDisplay()
 {
+    QStringList shown;
+    bool tickWhileShown = true;
+    int nestedSteps = 0;
+    const ExceptionHandler previous = setExceptionHandler([&](std::exception_ptr error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception &e) {
+            shown.append(QString::fromUtf8(e.what()));
+        }
+        // The display runs an event loop, in which the clock's timer fires again: that tick
+        // must not step, or a step that always fails would open display after display.
+        if (!tickWhileShown)
+            return;
+        const int before = shown.size();
+        m_now += 0.25;
+        TAnimationClock::instance()->tick();
+        nestedSteps += int(shown.size() - before);
+    });
+    const auto restore = qScopeGuard([&previous] { setExceptionHandler(previous); });
+
     Probe failing, working;
     failing.throwAbove = 0.5;
     for (Probe *p : {&failing, &working}) {
@@ -348,11 +370,15 @@ void TestAnimations::failingSetterDoesNotStopTheClock()
         a->setEnabled(true);
         a->Loaded();
     }
-    advance(0.75, 0.25); // the third step throws
-    QCOMPARE(working.Opacity(), 0.75);
+    advance(0.5, 0.25);
+    QVERIFY(shown.isEmpty());
+    advance(0.25, 0.25); // the third step throws
+    QCOMPARE(shown, QStringList{"setter failed"});
+    QCOMPARE(nestedSteps, 0);
     QCOMPARE(failing.Opacity(), 0.5);
-    advance(0.25, 0.25);
-    QCOMPARE(working.Opacity(), 1.0);
+    // The other animation took its step; the nested tick's quarter second was not stepped.
+    QCOMPARE(working.Opacity(), 0.75);
+    tickWhileShown = false;
 
     // A setter that fails at the very start: the loader is not disturbed, the animation runs.
     Probe failingAtStart;
@@ -362,8 +388,9 @@ void TestAnimations::failingSetterDoesNotStopTheClock()
     a->setStopValue(1);
     a->setEnabled(true);
     a->Loaded();
-    QVERIFY(a->Running());
+    QVERIFY(a->isRunning());
     QVERIFY(failingAtStart.writes.isEmpty());
+    QCOMPARE(shown.size(), 2);
 }
 
 void TestAnimations::deletedAnimationLeavesTheClock()
@@ -402,7 +429,7 @@ void TestAnimations::keepsRunningBehindAModalBox()
     QVERIFY2(probe.writesUnderModalBox >= 3,
              qPrintable(QString::number(probe.writesUnderModalBox)));
     QVERIFY(probe.Opacity() > 0);
-    a->Stop();
+    a->stop();
 }
 
 QTEST_MAIN(TestAnimations)

@@ -123,11 +123,11 @@ QImage TestCornerButton::directDrawing() const
     painter.setPen(m_button->palette().color(m_button->foregroundRole()));
     painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform |
                            QPainter::TextAntialiasing);
-    painter.setTransform(m_button->BoxToParent() * QTransform::fromTranslate(-at.x(), -at.y()),
+    painter.setTransform(m_button->boxToParent() * QTransform::fromTranslate(-at.x(), -at.y()),
                          true);
     QStyleOptionButton option;
     m_button->initStyleOption(&option);
-    option.rect = QRect(QPoint(0, 0), m_button->Bounds().size());
+    option.rect = QRect(QPoint(0, 0), m_button->bounds().size());
     m_button->style()->drawControl(QStyle::CE_PushButton, &option, &painter, m_button);
     return image;
 }

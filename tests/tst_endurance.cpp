@@ -131,7 +131,7 @@ void TestEndurance::init()
     // entry of Qt's gradient cache (60 of them, some 12 kB each) and hide what is measured here.
     // Ten minutes of animation are measured apart (bench/endurance/).
     TAnimationClock::instance()->setTimeSource([] { return 0.0; });
-    m_form.reset(LoadForm<TForm1>());
+    m_form.reset(loadForm<TForm1>());
     Form1 = m_form.get();
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
@@ -167,7 +167,7 @@ void TestEndurance::manyConversionsKeepTheHeapFlat()
 {
     TForm1 &f = *m_form;
     int errors = 0;
-    const ExceptionHandler shell = SetExceptionHandler([&errors](std::exception_ptr error) {
+    const ExceptionHandler shell = setExceptionHandler([&errors](std::exception_ptr error) {
         try {
             std::rethrow_exception(error);
         } catch (const tintalo::ConversionError &) {
@@ -175,7 +175,7 @@ void TestEndurance::manyConversionsKeepTheHeapFlat()
         } catch (...) {
         }
     });
-    const auto restore = qScopeGuard([&shell] { SetExceptionHandler(shell); });
+    const auto restore = qScopeGuard([&shell] { setExceptionHandler(shell); });
 
     // 1000 failing and 1000 succeeding conversions, painted now and then as they would be
     // between a user's clicks.

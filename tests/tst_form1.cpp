@@ -95,7 +95,7 @@ void TestForm1::initTestCase()
 
 void TestForm1::init()
 {
-    m_form.reset(LoadForm<TForm1>());
+    m_form.reset(loadForm<TForm1>());
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
 }
@@ -193,7 +193,7 @@ void TestForm1::controls()
     QString actualText;
     QColor actualColor;
     if (auto *label = qobject_cast<TLabel *>(control)) {
-        actualBox = label->Bounds();
+        actualBox = label->bounds();
         actualText = label->text();
         actualColor = label->palette().color(QPalette::WindowText);
         QCOMPARE(label->textFormat(), Qt::PlainText);
@@ -204,7 +204,7 @@ void TestForm1::controls()
         actualColor = edit->palette().color(QPalette::Text);
         QCOMPARE(edit->maxLength(), 32767);
     } else if (auto *corner = qobject_cast<TCornerButton *>(control)) {
-        actualBox = corner->Bounds();
+        actualBox = corner->bounds();
         actualText = corner->text();
         actualColor = corner->palette().color(QPalette::ButtonText);
     } else if (auto *button = qobject_cast<QAbstractButton *>(control)) {
@@ -221,7 +221,7 @@ void TestForm1::controls()
 void TestForm1::tallTextIsCentredOnItsBox()
 {
     for (TLabel *label : m_form->findChildren<TLabel *>()) {
-        const QRect box = label->Bounds();
+        const QRect box = label->bounds();
         const QRect widget = label->geometry();
         QVERIFY2(widget.height() >= label->fontMetrics().height(), qPrintable(label->objectName()));
         QVERIFY2(qAbs(widget.center().y() - box.center().y()) <= 1,
@@ -454,7 +454,7 @@ void TestForm1::failingRunChangesNothing()
 void TestForm1::cornerButtonShape()
 {
     TCornerButton *button = m_form->CornerButton1;
-    const QPolygonF area = button->ClickArea();
+    const QPolygonF area = button->clickArea();
     // Top-left, top-right, bottom-right, bottom-left of the unturned box.
     const QList<QPointF> corners = {{351.6, 495.3}, {452.4, 437.1}, {468.8, 465.5}, {368.0, 523.7}};
     for (int i = 0; i < 4; ++i) {
@@ -501,7 +501,7 @@ void TestForm1::cornerButtonHitTest()
 void TestForm1::cornerButtonFringeReachesPreview()
 {
     TCornerButton *button = m_form->CornerButton1;
-    const QPolygonF area = button->ClickArea();
+    const QPolygonF area = button->clickArea();
     const QPointF topMiddle = (area[0] + area[1]) / 2;
     const QPointF outward = QLineF(area[3], area[0]).unitVector().p2() - area[3];
     const QPoint point = (topMiddle + outward * 1.2).toPoint();

@@ -9,6 +9,7 @@
 #include "tedit.h"
 #include "tform.h"
 #include "tform1.h"
+#include "propertypath.h"
 #include "tlabel.h"
 
 #include <QHash>
@@ -52,10 +53,17 @@ QWidget *Make(const QString &kind, QWidget *parent, const Stored &stored)
         corner->setGeometry(stored.box);
     else
         control->setGeometry(stored.box);
+    // Outside loading, a dotted value is written to its sub-object as the loading form does.
+    const auto setStored = [control](QStringView path, const QVariant &value) {
+        if (TForm::isLoading(control))
+            control->setProperty(path.toLatin1().constData(), value);
+        else
+            resolvePropertyPath(control, path).write(value);
+    };
     if (stored.size > 0)
-        control->setProperty("Font.Size", stored.size);
+        setStored(u"Font.Size", stored.size);
     if (stored.style >= 0)
-        control->setProperty("Font.Style", stored.style);
+        setStored(u"Font.Style", stored.style);
     if (stored.color != 0)
         control->setProperty("FontColor", stored.color);
     if (stored.styledSettings >= 0)
@@ -136,9 +144,9 @@ void TestFormLoading::loadedMatchesAppliedAtOnce()
     QFETCH(Stored, stored);
 
     TForm loading;
-    loading.BeginLoading();
+    loading.beginLoading();
     QWidget *loaded = Make(kind, &loading, stored);
-    loading.FinishLoading();
+    loading.finishLoading();
 
     TForm plain; // not loading: every value applies as it is set
     QWidget *direct = Make(kind, &plain, stored);
@@ -148,14 +156,14 @@ void TestFormLoading::loadedMatchesAppliedAtOnce()
     QCOMPARE(TextColor(loaded), TextColor(direct));
     QCOMPARE(loaded->geometry(), direct->geometry());
     if (auto *label = qobject_cast<TLabel *>(loaded))
-        QCOMPARE(label->Bounds(), qobject_cast<TLabel *>(direct)->Bounds());
+        QCOMPARE(label->bounds(), qobject_cast<TLabel *>(direct)->bounds());
 }
 
 void TestFormLoading::oneFontPerControlWhileLoading()
 {
     FontChangeCounter counter;
-    std::unique_ptr<TForm1> form(LoadForm<TForm1>());
-    QVERIFY(!form->IsLoading());
+    std::unique_ptr<TForm1> form(loadForm<TForm1>());
+    QVERIFY(!form->isLoading());
     int controls = 0;
     for (QWidget *control : form->findChildren<QWidget *>()) {
         if (!qobject_cast<TLabel *>(control) && !qobject_cast<TEdit *>(control) &&
@@ -172,15 +180,15 @@ void TestFormLoading::oneFontPerControlWhileLoading()
 
 void TestFormLoading::changesAfterLoadingApplyAtOnce()
 {
-    std::unique_ptr<TForm1> form(LoadForm<TForm1>());
+    std::unique_ptr<TForm1> form(loadForm<TForm1>());
     TLabel *label = form->Label1; // 20 px bold in a 15 px box
     const QRect grown = label->geometry();
-    QVERIFY(grown.height() > label->Bounds().height());
+    QVERIFY(grown.height() > label->bounds().height());
 
     label->setStyledSettings(TStyledSetting::Default); // size from the look again: 11 px
     QCOMPARE(label->font().pixelSize(), 11);
     QVERIFY(label->geometry().height() < grown.height());
-    QCOMPARE(label->geometry().center().y(), label->Bounds().center().y());
+    QCOMPARE(label->geometry().center().y(), label->bounds().center().y());
 
     form->Edit1->setFontColor(0xFF006400);
     QCOMPARE(form->Edit1->palette().color(QPalette::Text).rgba(), 0xFF006400u);

@@ -35,7 +35,7 @@ struct Run
 int Describe(const QString &directory)
 {
     TAnimationClock::instance()->setTimeSource([] { return 0.0; });
-    std::unique_ptr<TForm1> form(LoadForm<TForm1>());
+    std::unique_ptr<TForm1> form(loadForm<TForm1>());
     form->show();
     if (!QTest::qWaitForWindowExposed(form.get()))
         return 2;

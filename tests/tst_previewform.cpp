@@ -38,7 +38,7 @@ void TestPreviewForm::init()
     m_now = 0;
     // Before the form is made: its animations start on this clock while it loads.
     TAnimationClock::instance()->setTimeSource([this] { return m_now; });
-    m_form.reset(LoadForm<TForm1>());
+    m_form.reset(loadForm<TForm1>());
 }
 
 void TestPreviewForm::cleanup()

@@ -603,7 +603,7 @@ void TestPreviewScene::nonFiniteValuesDrawNoGarbage()
     Preview preview;
     const QPointF sphere2 =
         DesignCamera::project(preview.sphere2->Position()->toVector3D(), PreviewSize);
-    QVERIFY(ResolvePropertyPath(preview.sphere1, path).write(value));
+    QVERIFY(resolvePropertyPath(preview.sphere1, path).write(value));
     const QImage image = preview.viewport.sceneImage();
     QCOMPARE(image.size(), (PreviewSize * preview.viewport.devicePixelRatioF()).toSize());
     QCOMPARE(rgb(pixelAt(image, sphere2)), rgb(TAlphaColors::claRosybrown));

@@ -195,8 +195,8 @@ void TestShell::nonExceptionShowsEmptyBox()
 {
     TApplication application;
     BoxCatcher boxes;
-    RunHandler([] { throw 42; });
-    RunHandler([] { throw std::runtime_error("not one of ours"); });
+    runHandler([] { throw 42; });
+    runHandler([] { throw std::runtime_error("not one of ours"); });
     QCOMPARE(boxes.boxes.size(), 2);
     QCOMPARE(boxes.boxes[0].text, QString());
     QCOMPARE(boxes.boxes[1].text, QString());
@@ -254,9 +254,9 @@ void TestShell::exitStatus()
                 // What the window system sends for the close box, the system menu and Alt+F4.
                 Form1->windowHandle()->close();
             } else {
-                const QPoint centre = Form1->CornerButton1->BoxToParent()
-                                          .map(QRectF(Form1->CornerButton1->Bounds()).center() -
-                                               Form1->CornerButton1->Bounds().topLeft())
+                const QPoint centre = Form1->CornerButton1->boxToParent()
+                                          .map(QRectF(Form1->CornerButton1->bounds()).center() -
+                                               Form1->CornerButton1->bounds().topLeft())
                                           .toPoint();
                 QTest::mouseClick(Form1->windowHandle(), Qt::LeftButton, {}, centre);
             }

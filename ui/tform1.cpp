@@ -6,36 +6,43 @@ TForm1 *Form1 = nullptr;
 
 namespace {
 // Texts pass unchanged both ways: UTF-16 code units as they are, spaces included.
-std::u16string_view TextOf(const QString &text)
+std::u16string_view textOf(const QString &text)
 {
     return {QStringView(text).utf16(), static_cast<std::size_t>(text.size())};
 }
 
-QString ToQString(const std::u16string &text)
+QString toQString(const std::u16string &text)
 {
     return QString::fromStdU16String(text);
 }
 } // namespace
 
-TForm1::TForm1(QWidget *parent) : TForm(parent) {}
+TForm1::TForm1(QWidget *parent) : TForm(parent)
+{
+    setHandlers<TForm1>({
+        {"Button1Click", &TForm1::Button1Click},
+        {"Button2Click", &TForm1::Button2Click},
+        {"CornerButton1Click", &TForm1::CornerButton1Click},
+    });
+}
 
 void TForm1::Button1Click(QObject *)
 {
     const tintalo::RgbToNumberResult result =
-        tintalo::RgbToNumber(TextOf(Edit1->text()), TextOf(Edit2->text()), TextOf(Edit3->text()));
-    Label4->setText(ToQString(result.HexText));
-    Label5->setText(ToQString(result.DecimalText));
+        tintalo::RgbToNumber(textOf(Edit1->text()), textOf(Edit2->text()), textOf(Edit3->text()));
+    Label4->setText(toQString(result.HexText));
+    Label5->setText(toQString(result.DecimalText));
     ColorMaterialSource1->setColor(result.Number);
 }
 
 void TForm1::Button2Click(QObject *)
 {
-    const tintalo::NumberToRgbResult result = tintalo::NumberToRgb(TextOf(Edit4->text()));
-    Label16->setText(ToQString(result.DecimalText));
-    Label13->setText(ToQString(result.BlueText));
-    Label14->setText(ToQString(result.GreenText));
-    Label15->setText(ToQString(result.RedText));
-    Label12->setText(ToQString(result.HexText));
+    const tintalo::NumberToRgbResult result = tintalo::NumberToRgb(textOf(Edit4->text()));
+    Label16->setText(toQString(result.DecimalText));
+    Label13->setText(toQString(result.BlueText));
+    Label14->setText(toQString(result.GreenText));
+    Label15->setText(toQString(result.RedText));
+    Label12->setText(toQString(result.HexText));
     ColorMaterialSource2->setColor(result.Number);
 }
 

@@ -54,7 +54,7 @@ void advance(double seconds)
 std::unique_ptr<TForm1> loadFormOnTestClock()
 {
     TAnimationClock::instance()->setTimeSource([] { return g_now; });
-    return std::unique_ptr<TForm1>(LoadForm<TForm1>());
+    return std::unique_ptr<TForm1>(loadForm<TForm1>());
 }
 
 struct Timing
@@ -113,7 +113,7 @@ void renderTimes()
 // The window, shown and left running, as the program runs it.
 int runWindow(const QString &mode)
 {
-    std::unique_ptr<TForm1> form(LoadForm<TForm1>());
+    std::unique_ptr<TForm1> form(loadForm<TForm1>());
     if (mode == "hidden") {
         form->Sphere1->setVisible(false);
         form->Sphere2->setVisible(false);
@@ -125,6 +125,9 @@ int runWindow(const QString &mode)
 int takeScreens(const QString &directory)
 {
     QDir().mkpath(directory);
+    // The focused entry box's caret would otherwise blink on the wall clock, and a picture would
+    // show it or not by chance: with no blinking, the same build always takes the same pictures.
+    QApplication::setCursorFlashTime(0);
     std::unique_ptr<TForm1> form = loadFormOnTestClock();
     form->show();
     QApplication::processEvents();

@@ -79,7 +79,7 @@ callgrind_annotate --inclusive=yes --threshold=100 "$workdir/tintalo.out" 2>/dev
         show("fontconfig start-up (own thread; minimal: main)", "FcInitLoadConfigAndFonts \\[")
         show("setupUi (the definition)", "Ui_TForm1::setupUi\\(TForm\\*\\) \\[")
         show("  font database (also in minimal)", "QFontDatabasePrivate::ensureFontDatabase\\(\\) \\[")
-        show("TForm::FinishLoading (Loaded())", "TForm::FinishLoading\\(\\) \\[")
+        show("TForm::finishLoading (Loaded())", "TForm::finishLoading\\(\\) \\[")
         show("first paint (paintAndFlush)", "QWidgetRepaintManager::paintAndFlush\\(\\) \\[")
         show("  labels", "QLabel::paintEvent\\(QPaintEvent\\*\\) \\[")
         show("  buttons", "QPushButton::paintEvent\\(QPaintEvent\\*\\) \\[")

@@ -3,6 +3,7 @@
 #include "alphacolors.h"
 #include "mesh3d.h"
 #include "tcolormaterialsource.h"
+#include "tform.h"
 #include "tposition3d.h"
 
 #include <QMatrix4x4>
@@ -19,10 +20,20 @@
 // from RotationAngle whenever an angle is set; a subclass may also take it whole (a stored
 // quaternion), which then replaces the composed one until an angle is set again.
 //
-// A shape belongs to the TViewport3D that is its parent. Whatever changes its picture (its own
-// properties, its sub-objects, its material's colour) marks that viewport for drawing again;
-// the viewport draws once at its next paint, however many changes came before.
-class TShape3D : public QObject
+// What holds shapes and draws them (a TViewport3D): told when a shape changes its picture.
+class SceneHost
+{
+public:
+    virtual void invalidateScene() = 0;
+
+protected:
+    ~SceneHost() = default;
+};
+
+// A shape belongs to the SceneHost that is its parent. Whatever changes its picture (its own
+// properties, its sub-objects, its material's colour) marks that host for drawing again; the
+// viewport draws once at its next paint, however many changes came before.
+class TShape3D : public QObject, public FormComponent
 {
     Q_OBJECT
     Q_PROPERTY(double Width READ Width WRITE setWidth NOTIFY Changed)
@@ -64,7 +75,7 @@ public:
     void setVisible(bool visible);
 
     // Called once the whole form definition has been loaded: resolves MaterialSource.
-    Q_INVOKABLE void Loaded();
+    void Loaded() override;
 
     QQuaternion orientation() const { return m_orientation; }
     // Size, scale, orientation, position: from the unit mesh into the scene.
@@ -86,7 +97,6 @@ signals:
 protected:
     explicit TShape3D(QObject *parent = nullptr);
 
-    bool event(QEvent *event) override;
     // Replaces the composed orientation (a stored quaternion).
     void setOrientation(const QQuaternion &orientation);
     // A subclass can hold its height fixed.

@@ -17,7 +17,7 @@
 
 namespace {
 
-AccessibleEventSink &EventSink()
+AccessibleEventSink &eventSink()
 {
     static AccessibleEventSink sink = &QAccessible::updateAccessibility;
     return sink;
@@ -27,7 +27,7 @@ AccessibleEventSink &EventSink()
 constexpr char ShapeNameProperty[] = "accessibleName";
 
 // The label among `label`'s siblings whose buddy `label` is, as Qt finds an entry box's caption.
-QLabel *CaptionOf(const QLabel *label)
+QLabel *captionOf(const QLabel *label)
 {
     const QWidget *parent = label->parentWidget();
     if (!parent)
@@ -40,13 +40,13 @@ QLabel *CaptionOf(const QLabel *label)
     return nullptr;
 }
 
-QString ShapeName(const QObject *shape)
+QString shapeName(const QObject *shape)
 {
     return shape->property(ShapeNameProperty).toString();
 }
 
 // As the window writes a colour number.
-QString HexText(quint32 color)
+QString hexText(quint32 color)
 {
     return QString::fromStdU16String(tintalo::ColorToHexText(color));
 }
@@ -62,7 +62,7 @@ public:
             return QAccessibleWidget::text(t);
         // Labels show plain text only, so the text is the name as it stands.
         const QString value = label()->text();
-        const QLabel *caption = CaptionOf(label());
+        const QLabel *caption = captionOf(label());
         if (!caption || caption->text().isEmpty())
             return value;
         return value.isEmpty() ? caption->text() : caption->text() + u' ' + value;
@@ -113,7 +113,7 @@ private:
     QList<TShape3D *> namedShapes() const
     {
         QList<TShape3D *> shapes = static_cast<TViewport3D *>(widget())->shapes();
-        shapes.removeIf([](const TShape3D *shape) { return ShapeName(shape).isEmpty(); });
+        shapes.removeIf([](const TShape3D *shape) { return shapeName(shape).isEmpty(); });
         return shapes;
     }
 };
@@ -147,9 +147,9 @@ public:
     {
         switch (t) {
         case QAccessible::Name:
-            return ShapeName(shape());
+            return shapeName(shape());
         case QAccessible::Description:
-            return HexText(shape()->materialColor());
+            return hexText(shape()->materialColor());
         default:
             return {};
         }
@@ -175,7 +175,7 @@ private:
             return;
         m_color = color;
         QAccessibleEvent event(shape(), QAccessible::DescriptionChanged);
-        EventSink()(&event);
+        eventSink()(&event);
     }
 
     quint32 m_color;
@@ -215,33 +215,56 @@ QRect ShapeAccessible::rect() const
     return {viewport->mapToGlobal(pixels.topLeft()), pixels.size()};
 }
 
-QAccessibleInterface *Factory(const QString &className, QObject *object)
+QAccessibleInterface *formAccessible(TForm *form)
 {
     // Qt reads a plain QWidget as a client area ("filler"), even when it is the window; a screen
     // reader announces a window it is told is one (a "frame") by its title when it activates.
-    if (className == QLatin1String("TForm"))
-        if (auto *form = qobject_cast<TForm *>(object); form && form->isWindow())
-            return new QAccessibleWidget(form, QAccessible::Window);
-    if (className == QLatin1String("TLabel"))
-        if (auto *label = qobject_cast<TLabel *>(object))
-            return new LabelAccessible(label);
-    if (className == QLatin1String("TViewport3D"))
-        if (auto *viewport = qobject_cast<TViewport3D *>(object))
-            return new ViewportAccessible(viewport);
-    if (className == QLatin1String("TShape3D"))
-        if (auto *shape = qobject_cast<TShape3D *>(object))
-            return new ShapeAccessible(shape);
+    return form->isWindow() ? new QAccessibleWidget(form, QAccessible::Window) : nullptr;
+}
+
+template <typename Class, auto Make> QAccessibleInterface *makeFor(QObject *object)
+{
+    auto *typed = qobject_cast<Class *>(object);
+    return typed ? Make(typed) : nullptr;
+}
+
+template <typename Class, typename Interface> QAccessibleInterface *makeNew(Class *object)
+{
+    return new Interface(object);
+}
+
+// Which interface each class gets, keyed by the class itself: renaming a class renames its key.
+struct FactoryEntry
+{
+    const QMetaObject *metaObject;
+    QAccessibleInterface *(*make)(QObject *object);
+};
+const FactoryEntry factoryEntries[] = {
+    {&TForm::staticMetaObject, makeFor<TForm, formAccessible>},
+    {&TLabel::staticMetaObject, makeFor<TLabel, makeNew<QLabel, LabelAccessible>>},
+    {&TViewport3D::staticMetaObject,
+     makeFor<TViewport3D, makeNew<TViewport3D, ViewportAccessible>>},
+    {&TShape3D::staticMetaObject, makeFor<TShape3D, makeNew<TShape3D, ShapeAccessible>>},
+};
+
+// Qt asks a factory once for each class of an object's meta-object chain, the most derived
+// first, until one answers: TForm1 gets the interface of TForm.
+QAccessibleInterface *factory(const QString &className, QObject *object)
+{
+    for (const FactoryEntry &entry : factoryEntries)
+        if (className == QLatin1String(entry.metaObject->className()))
+            return entry.make(object);
     return nullptr;
 }
 
 } // namespace
 
-void InstallAccessibleInterfaces()
+void installAccessibleInterfaces()
 {
-    QAccessible::installFactory(Factory);
+    QAccessible::installFactory(factory);
 }
 
-AccessibleEventSink SetAccessibleEventSink(AccessibleEventSink sink)
+AccessibleEventSink setAccessibleEventSink(AccessibleEventSink sink)
 {
-    return std::exchange(EventSink(), sink ? sink : &QAccessible::updateAccessibility);
+    return std::exchange(eventSink(), sink ? sink : &QAccessible::updateAccessibility);
 }

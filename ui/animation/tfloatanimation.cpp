@@ -1,6 +1,6 @@
 #include "tfloatanimation.h"
 
-#include "tanimationclock.h"
+#include "handlerguard.h"
 
 #include <cmath>
 
@@ -13,7 +13,7 @@ double nonNegative(double seconds)
 
 } // namespace
 
-TFloatAnimation::TFloatAnimation(QObject *parent) : QObject(parent) {}
+TFloatAnimation::TFloatAnimation(QObject *parent) : AbstractAnimation(parent) {}
 
 TFloatAnimation::~TFloatAnimation()
 {
@@ -39,27 +39,27 @@ void TFloatAnimation::setEnabled(bool enabled)
     if (!m_loaded)
         return;
     if (enabled)
-        Start();
+        start();
     else
-        Stop();
+        stop();
 }
 
 void TFloatAnimation::Loaded()
 {
     m_loaded = true;
     if (m_enabled)
-        Start();
+        start();
 }
 
-void TFloatAnimation::Start()
+void TFloatAnimation::start()
 {
     m_running = false;
-    m_target = ResolvePropertyPath(parent(), m_propertyName);
+    m_target = resolvePropertyPath(parent(), m_propertyName);
     const int type = m_target.property.metaType().id();
     if (!m_target.isValid() || !m_target.property.isWritable() ||
         (type != QMetaType::Double && type != QMetaType::Float)) {
         m_target = {};
-        Stop();
+        stop();
         return;
     }
     m_from = m_startFromCurrent ? m_target.read().toDouble() : m_startValue;
@@ -69,16 +69,14 @@ void TFloatAnimation::Start()
     m_running = true;
     TAnimationClock::instance()->add(this);
     if (m_delayLeft <= 0) {
-        // Start() is reached from the form loader and from setEnabled(); a failing setter must
-        // not break either. Like a failed step, the write is lost and the next one tries again.
-        try {
-            writeValue();
-        } catch (...) {
-        }
+        // start() is reached from the form loader and from setEnabled(); a failing setter must
+        // break neither. Like a failed step, the error goes to the error display and the next
+        // step writes again.
+        runHandler([this] { writeValue(); });
     }
 }
 
-void TFloatAnimation::Stop()
+void TFloatAnimation::stop()
 {
     m_running = false;
     if (TAnimationClock *clock = TAnimationClock::existingInstance())
@@ -90,7 +88,7 @@ void TFloatAnimation::step(double elapsed)
     if (!m_running || !(elapsed > 0))
         return;
     if (!m_target.isValid()) { // the target object has gone
-        Stop();
+        stop();
         return;
     }
     if (m_delayLeft > 0) {
@@ -120,7 +118,7 @@ void TFloatAnimation::step(double elapsed)
     }
     writeValue();
     if (finished)
-        Stop();
+        stop();
 }
 
 void TFloatAnimation::writeValue()

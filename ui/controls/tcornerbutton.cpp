@@ -1,6 +1,5 @@
 #include "tcornerbutton.h"
 
-#include "propertypath.h"
 #include "tbutton.h"
 
 #include <QCoreApplication>
@@ -18,23 +17,24 @@ namespace {
 constexpr double Fringe = 2;
 } // namespace
 
-TCornerButton::TCornerButton(QWidget *parent) : QPushButton(parent)
+TCornerButton::TCornerButton(QWidget *parent)
+    : QPushButton(parent), TTextSettings(this, QPalette::ButtonText)
 {
     setAutoDefault(false);
     connect(&m_scale, &TPosition::Changed, this, [this] {
-        UpdatePlacement();
+        updatePlacement();
         emit TransformChanged();
     });
-    m_text.Apply();
+    applyTextSettings();
 }
 
 void TCornerButton::setGeometry(const QRect &box)
 {
     m_box = box;
-    UpdatePlacement();
+    updatePlacement();
 }
 
-QTransform TCornerButton::BoxToParent() const
+QTransform TCornerButton::boxToParent() const
 {
     const QPointF centre(m_box.width() * m_scale.X() / 2, m_box.height() * m_scale.Y() / 2);
     QTransform transform;
@@ -45,9 +45,9 @@ QTransform TCornerButton::BoxToParent() const
     return transform;
 }
 
-QPolygonF TCornerButton::ClickArea() const
+QPolygonF TCornerButton::clickArea() const
 {
-    return BoxToParent().map(QPolygonF(QRectF(QPointF(0, 0), m_box.size())));
+    return boxToParent().map(QPolygonF(QRectF(QPointF(0, 0), m_box.size())));
 }
 
 void TCornerButton::setOpacity(double opacity)
@@ -65,56 +65,20 @@ void TCornerButton::setRotationAngle(double degrees)
     if (degrees == m_rotationAngle)
         return;
     m_rotationAngle = degrees;
-    UpdatePlacement();
+    updatePlacement();
     emit TransformChanged();
 }
 
-void TCornerButton::setXRadius(double radius)
-{
-    if (radius == m_xRadius)
-        return;
-    m_xRadius = radius;
-    emit ShapeChanged();
-}
-
-void TCornerButton::setYRadius(double radius)
-{
-    if (radius == m_yRadius)
-        return;
-    m_yRadius = radius;
-    emit ShapeChanged();
-}
-
-void TCornerButton::setSides(int sides)
-{
-    if (sides == m_sides)
-        return;
-    m_sides = sides;
-    emit ShapeChanged();
-}
-
-void TCornerButton::setFontColor(quint32 color)
-{
-    if (m_text.setFontColor(color))
-        emit TextSettingsChanged();
-}
-
-void TCornerButton::setStyledSettings(int settings)
-{
-    if (m_text.setStyledSettings(settings))
-        emit TextSettingsChanged();
-}
-
-void TCornerButton::UpdatePlacement()
+void TCornerButton::updatePlacement()
 {
     if (m_box.isNull())
         return;
-    const QTransform boxToParent = BoxToParent();
+    const QTransform toParent = boxToParent();
     const QRectF box(QPointF(0, 0), m_box.size());
-    const QRect outer = boxToParent.mapRect(box).toAlignedRect().adjusted(
+    const QRect outer = toParent.mapRect(box).toAlignedRect().adjusted(
         -int(Fringe), -int(Fringe), int(Fringe), int(Fringe));
     QWidget::setGeometry(outer);
-    m_boxToWidget = boxToParent * QTransform::fromTranslate(-outer.x(), -outer.y());
+    m_boxToWidget = toParent * QTransform::fromTranslate(-outer.x(), -outer.y());
 
     // The fringe is measured in window pixels, so it is divided by the scale in box units.
     const double fx = Fringe / std::max(std::abs(m_scale.X()), 1e-6);
@@ -133,7 +97,7 @@ bool TCornerButton::hitButton(const QPoint &pos) const
     return QRectF(QPointF(0, 0), m_box.size()).contains(inBox);
 }
 
-TCornerButton::FaceKey TCornerButton::CurrentFaceKey(const QStyleOptionButton &option) const
+TCornerButton::FaceKey TCornerButton::currentFaceKey(const QStyleOptionButton &option) const
 {
     return FaceKey{int(option.state),
                    int(option.features),
@@ -149,7 +113,7 @@ TCornerButton::FaceKey TCornerButton::CurrentFaceKey(const QStyleOptionButton &o
 }
 
 // The painter is set up as QPainter sets it up for a widget, plus the button's transform.
-void TCornerButton::DrawFace(QPainter &painter, const QStyleOptionButton &option)
+void TCornerButton::drawFace(QPainter &painter, const QStyleOptionButton &option)
 {
     painter.setFont(font());
     painter.setPen(palette().color(foregroundRole()));
@@ -169,10 +133,10 @@ void TCornerButton::paintEvent(QPaintEvent *)
     painter.setOpacity(m_opacity);
     if (m_opacity < 1) {
         try {
-            FaceKey key = CurrentFaceKey(option);
+            FaceKey key = currentFaceKey(option);
             if (key != m_faceKey || !m_face.fits(painter)) {
                 m_faceKey.reset();
-                m_face.record(painter, [&](QPainter &p) { DrawFace(p, option); });
+                m_face.record(painter, [&](QPainter &p) { drawFace(p, option); });
                 m_faceKey = std::move(key);
                 ++m_faceRecordCount;
             }
@@ -184,13 +148,11 @@ void TCornerButton::paintEvent(QPaintEvent *)
             m_faceKey.reset();
         }
     }
-    DrawFace(painter, option);
+    drawFace(painter, option);
 }
 
 bool TCornerButton::event(QEvent *event)
 {
-    if (ApplyStoredPropertyPath(this, event))
-        return true;
     // A new style object may come at the address of the old one.
     if (event->type() == QEvent::StyleChange)
         m_faceKey.reset();
@@ -199,7 +161,7 @@ bool TCornerButton::event(QEvent *event)
 
 void TCornerButton::keyPressEvent(QKeyEvent *event)
 {
-    if (!TButton::ClickOnEnter(this, event))
+    if (!TButton::clickOnEnter(this, event))
         QPushButton::keyPressEvent(event);
 }
 
@@ -208,7 +170,7 @@ void TCornerButton::mousePressEvent(QMouseEvent *event)
     if (hitButton(event->position().toPoint()))
         QPushButton::mousePressEvent(event);
     else
-        Forward(event);
+        forward(event);
 }
 
 void TCornerButton::mouseDoubleClickEvent(QMouseEvent *event)
@@ -216,13 +178,13 @@ void TCornerButton::mouseDoubleClickEvent(QMouseEvent *event)
     if (hitButton(event->position().toPoint()))
         QPushButton::mouseDoubleClickEvent(event);
     else
-        Forward(event);
+        forward(event);
 }
 
 void TCornerButton::mouseMoveEvent(QMouseEvent *event)
 {
     if (m_forwardTarget)
-        Forward(event);
+        forward(event);
     else
         QPushButton::mouseMoveEvent(event);
 }
@@ -230,12 +192,12 @@ void TCornerButton::mouseMoveEvent(QMouseEvent *event)
 void TCornerButton::mouseReleaseEvent(QMouseEvent *event)
 {
     if (m_forwardTarget)
-        Forward(event);
+        forward(event);
     else
         QPushButton::mouseReleaseEvent(event);
 }
 
-QWidget *TCornerButton::WidgetBeneath(const QPointF &pos) const
+QWidget *TCornerButton::widgetBeneath(const QPointF &pos) const
 {
     QWidget *parent = parentWidget();
     if (!parent)
@@ -257,12 +219,12 @@ QWidget *TCornerButton::WidgetBeneath(const QPointF &pos) const
     return parent;
 }
 
-void TCornerButton::Forward(QMouseEvent *event)
+void TCornerButton::forward(QMouseEvent *event)
 {
     const bool starts =
         event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
     if (starts)
-        m_forwardTarget = WidgetBeneath(event->position());
+        m_forwardTarget = widgetBeneath(event->position());
     QPointer<QWidget> target = m_forwardTarget;
     if (event->type() == QEvent::MouseButtonRelease && event->buttons() == Qt::NoButton)
         m_forwardTarget = nullptr;

@@ -10,12 +10,12 @@ ExceptionHandler &InstalledHandler()
 }
 } // namespace
 
-ExceptionHandler SetExceptionHandler(ExceptionHandler handler)
+ExceptionHandler setExceptionHandler(ExceptionHandler handler)
 {
     return std::exchange(InstalledHandler(), std::move(handler));
 }
 
-void HandleCurrentException() noexcept
+void handleCurrentException() noexcept
 {
     const std::exception_ptr error = std::current_exception();
     try {

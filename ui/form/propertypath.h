@@ -22,10 +22,10 @@ struct PropertyTarget
 };
 
 // An invalid target when a name is unknown or a middle name does not hold an object.
-PropertyTarget ResolvePropertyPath(QObject *root, QStringView path);
+PropertyTarget resolvePropertyPath(QObject *root, QStringView path);
 
 // The form definition stores a dotted value ("Scale.X") as a dynamic property, since a Qt
-// property name cannot hold a dot. A component calls this from its event() so the value is
-// applied to the sub-object at once, in the definition's order. Returns true when the event was
-// such a stored path and has been applied.
-bool ApplyStoredPropertyPath(QObject *object, QEvent *event);
+// property name cannot hold a dot. A loading form calls this for every event (see TForm), so
+// that the value is applied to the sub-object at once, in the definition's order. Returns true
+// when the event was such a stored path and has been applied.
+bool applyStoredPropertyPath(QObject *object, QEvent *event);

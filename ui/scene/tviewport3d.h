@@ -1,12 +1,16 @@
 #pragma once
 
+// The scene room: the 3D preview. A TViewport3D draws the TShape3D objects it holds (TSphere,
+// TDisk), each in the flat colour of a TColorMaterialSource, through the renderer (mesh,
+// design camera, rasteriser). It uses the form room (loading, named colours) and the renderer,
+// no other room; the shapes know their viewport only as a SceneHost.
+
 #include "alphacolors.h"
 #include "rasterizer.h"
+#include "tshape3d.h"
 
 #include <QImage>
 #include <QWidget>
-
-class TShape3D;
 
 // A 3D scene in a rectangle of the window, seen through the design camera (see designcamera.h).
 //
@@ -19,7 +23,7 @@ class TShape3D;
 // The image is kept between paints. A shape or material change only marks it stale and asks
 // for a paint; the next paint draws it once, however many changes came in between, and a paint
 // with nothing changed only copies the kept image.
-class TViewport3D : public QWidget
+class TViewport3D : public QWidget, public SceneHost
 {
     Q_OBJECT
     Q_PROPERTY(quint32 Color READ Color WRITE setColor NOTIFY ColorChanged)
@@ -35,12 +39,12 @@ public:
     QList<TShape3D *> shapes() const;
 
     // The scene is out of date: draw it again at the next paint.
-    void invalidateScene();
+    void invalidateScene() override;
 
     // Brings the image up to date (drawing it when stale) and returns it: the scene at the
     // widget's size times its device pixel ratio.
     const QImage &sceneImage();
-    // How many times the scene has been drawn (not merely painted) so far.
+    // Test hook: how many times the scene has been drawn (not merely painted) so far.
     int renderCount() const { return m_renderCount; }
 
 signals:

@@ -1,34 +1,20 @@
 #include "tedit.h"
 
-#include "propertypath.h"
-
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFrame>
 
-TEdit::TEdit(QWidget *parent) : QLineEdit(parent)
+// No StyledSettings stored: the font and colour are all the box's own.
+TEdit::TEdit(QWidget *parent) : QLineEdit(parent), TTextSettings(this, QPalette::Text, 0)
 {
     setFrame(false);
     setTextMargins(1, 0, 1, 0);
-    m_text.Apply();
-}
-
-void TEdit::setFontColor(quint32 color)
-{
-    if (m_text.setFontColor(color))
-        emit TextSettingsChanged();
+    applyTextSettings();
 }
 
 void TEdit::setPassword(bool password)
 {
     setEchoMode(password ? QLineEdit::Password : QLineEdit::Normal);
-}
-
-bool TEdit::event(QEvent *event)
-{
-    if (ApplyStoredPropertyPath(this, event))
-        return true;
-    return QLineEdit::event(event);
 }
 
 void TEdit::paintEvent(QPaintEvent *event)

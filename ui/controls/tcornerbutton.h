@@ -16,7 +16,7 @@ class QStyleOptionButton;
 // A push button that can be scaled, turned and made partly transparent, drawn in the look of a
 // push button with its text turning and scaling with it.
 //
-// Its box (Bounds(), the position and size from the definition) is first scaled by Scale about
+// Its box (bounds(), the position and size from the definition) is first scaled by Scale about
 // its top-left corner, then turned by RotationAngle degrees (positive is clockwise on the
 // screen) about the centre of the scaled box, and placed so that the top-left corner of the
 // scaled, unturned box lies at the box's position.
@@ -37,69 +37,40 @@ class QStyleOptionButton;
 // change only blends those few images again. At full opacity the button is drawn directly, because
 // text drawn straight onto the opaque window is blended with gamma correction, which text recorded
 // on a transparent image cannot have.
-class TCornerButton : public QPushButton
+class TCornerButton : public QPushButton, public TTextSettings
 {
     Q_OBJECT
+    TEXT_SETTINGS_PROPERTIES
     Q_PROPERTY(double Opacity READ Opacity WRITE setOpacity NOTIFY OpacityChanged)
     Q_PROPERTY(
         double RotationAngle READ RotationAngle WRITE setRotationAngle NOTIFY TransformChanged)
     Q_PROPERTY(TPosition *Scale READ Scale CONSTANT)
-    Q_PROPERTY(double XRadius READ XRadius WRITE setXRadius NOTIFY ShapeChanged)
-    Q_PROPERTY(double YRadius READ YRadius WRITE setYRadius NOTIFY ShapeChanged)
-    Q_PROPERTY(int Sides READ Sides WRITE setSides NOTIFY ShapeChanged)
-    Q_PROPERTY(TFont *Font READ Font CONSTANT)
-    Q_PROPERTY(quint32 FontColor READ FontColor WRITE setFontColor NOTIFY TextSettingsChanged)
-    Q_PROPERTY(
-        int StyledSettings READ StyledSettings WRITE setStyledSettings NOTIFY TextSettingsChanged)
 
 public:
-    // Sides members, combined with |.
-    enum TSide : int { sdTop = 1, sdLeft = 2, sdBottom = 4, sdRight = 8 };
-    static constexpr int AllSides = sdTop | sdLeft | sdBottom | sdRight;
-
     explicit TCornerButton(QWidget *parent = nullptr);
 
     // Deliberately hides QWidget::setGeometry: the form definition's code calls it with the
     // button's box, while the widget covers the transformed box.
     void setGeometry(const QRect &box);
-    QRect Bounds() const { return m_box; }
+    QRect bounds() const { return m_box; }
 
     // Box coordinates (0..width, 0..height) to the parent's coordinates.
-    QTransform BoxToParent() const;
-    // The area that takes clicks, in the parent's coordinates.
-    QPolygonF ClickArea() const;
+    QTransform boxToParent() const;
+    // Test hook: the area that takes clicks, in the parent's coordinates.
+    QPolygonF clickArea() const;
 
     double Opacity() const { return m_opacity; }
     void setOpacity(double opacity); // kept within 0..1
     double RotationAngle() const { return m_rotationAngle; }
     void setRotationAngle(double degrees);
     TPosition *Scale() { return &m_scale; }
-    // The frame's shape as stored; the frame itself is drawn by the look.
-    double XRadius() const { return m_xRadius; }
-    double YRadius() const { return m_yRadius; }
-    int Sides() const { return m_sides; }
-    void setXRadius(double radius);
-    void setYRadius(double radius);
-    void setSides(int sides);
-
-    TFont *Font() { return m_text.Font(); }
-    quint32 FontColor() const { return m_text.FontColor(); }
-    int StyledSettings() const { return m_text.StyledSettings(); }
-    void setFontColor(quint32 color);
-    void setStyledSettings(int settings);
-
-    // How many times the look has been recorded (see Painting above); an opacity change alone
-    // never records it.
+    // Test hook: how many times the look has been recorded (see Painting above); an opacity
+    // change alone never records it.
     int faceRecordCount() const { return m_faceRecordCount; }
-
-    // Called by the form once its definition is read: the font from the final values.
-    Q_INVOKABLE void Loaded() { m_text.Loaded(); }
 
 signals:
     void OpacityChanged();
     void TransformChanged();
-    void ShapeChanged();
-    void TextSettingsChanged();
 
 protected:
     bool event(QEvent *event) override;
@@ -128,24 +99,20 @@ private:
         const QStyle *style = nullptr;
         bool operator==(const FaceKey &) const = default;
     };
-    FaceKey CurrentFaceKey(const QStyleOptionButton &option) const;
-    void DrawFace(QPainter &painter, const QStyleOptionButton &option);
+    FaceKey currentFaceKey(const QStyleOptionButton &option) const;
+    void drawFace(QPainter &painter, const QStyleOptionButton &option);
 
-    void UpdatePlacement();
-    QWidget *WidgetBeneath(const QPointF &pos) const;
-    void Forward(QMouseEvent *event);
+    void updatePlacement();
+    QWidget *widgetBeneath(const QPointF &pos) const;
+    void forward(QMouseEvent *event);
 
     QRect m_box;
     QTransform m_boxToWidget;
     double m_opacity = 1;
     double m_rotationAngle = 0;
     TPosition m_scale{1, 1};
-    double m_xRadius = 3;
-    double m_yRadius = 3;
-    int m_sides = AllSides;
     QPointer<QWidget> m_forwardTarget;
     LayeredPicture m_face;
     std::optional<FaceKey> m_faceKey; // empty: m_face must be recorded again
     int m_faceRecordCount = 0;
-    TTextSettings m_text{this, QPalette::ButtonText};
 };

@@ -1,8 +1,9 @@
 #pragma once
 
 #include "propertypath.h"
+#include "tanimationclock.h"
+#include "tform.h"
 
-#include <QObject>
 #include <QString>
 
 // Drives one floating-point property of its parent object from StartValue to StopValue over
@@ -19,7 +20,7 @@
 // other direction, so after a long pause the animation sits at the end value and turns. Without
 // Loop the animation stops at the end of its run (forward, or forward and back with
 // AutoReverse); with Loop and no AutoReverse it starts over from its start value.
-class TFloatAnimation : public QObject
+class TFloatAnimation : public AbstractAnimation, public FormComponent
 {
     Q_OBJECT
     Q_PROPERTY(QString PropertyName READ PropertyName WRITE setPropertyName)
@@ -64,18 +65,18 @@ public:
     void setEnabled(bool enabled);
 
     // Called once the whole form definition has been loaded.
-    Q_INVOKABLE void Loaded();
+    void Loaded() override;
 
     // Resolves the target and runs from time 0 (a target that cannot be resolved leaves the
-    // animation stopped); Stop() leaves the target at its current value.
-    void Start();
-    void Stop();
-    bool Running() const { return m_running; }
-    double CurrentTime() const { return m_time; }
-    bool Backward() const { return m_backward; }
+    // animation stopped); stop() leaves the target at its current value.
+    void start();
+    void stop();
+    bool isRunning() const { return m_running; }
+    double currentTime() const { return m_time; }
+    bool isBackward() const { return m_backward; }
 
     // Advances by `elapsed` seconds (called by the clock).
-    void step(double elapsed);
+    void step(double elapsed) override;
 
 private:
     void writeValue();

@@ -1,10 +1,6 @@
 #include "tshape3d.h"
 
-#include "propertypath.h"
 #include "tcolormaterialsource.h"
-#include "tviewport3d.h"
-
-#include <QEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -121,13 +117,6 @@ const Mesh3D &TShape3D::mesh() const
     return m_mesh;
 }
 
-bool TShape3D::event(QEvent *event)
-{
-    if (ApplyStoredPropertyPath(this, event))
-        return true;
-    return QObject::event(event);
-}
-
 void TShape3D::setOrientation(const QQuaternion &orientation)
 {
     if (orientation == m_orientation)
@@ -153,8 +142,8 @@ void TShape3D::changed()
 
 void TShape3D::invalidateViewport()
 {
-    if (auto *viewport = qobject_cast<TViewport3D *>(parent()))
-        viewport->invalidateScene();
+    if (auto *host = dynamic_cast<SceneHost *>(parent()))
+        host->invalidateScene();
 }
 
 void TShape3D::composeOrientation()

@@ -1,9 +1,12 @@
 #pragma once
 
+// The accessibility room: what a screen reader learns about the window beyond what Qt's own
+// interfaces tell it. It uses the form, controls and scene rooms and the renderer's camera; no
+// room uses it. The application shell installs it.
+
 class QAccessibleEvent;
 
-// What a screen reader learns about the window beyond what Qt's own interfaces tell it.
-//
+
 // Qt describes the entry boxes and the buttons well by itself: an entry box is named by the
 // label whose buddy it is (the form sets Label1..Label3 as the buddies' captions of Edit1..Edit3
 // and the hint Label17 for Edit4), a button by its text. Four things need interfaces of ours:
@@ -23,15 +26,15 @@ class QAccessibleEvent;
 //   that its mesh projects to. When the colour changes it announces DescriptionChanged.
 //
 // Interfaces are made on demand and cached by Qt per object, so the factory must be installed
-// before anything asks for one: TForm installs it before the form's components are created.
+// before anything asks for one: the application shell installs it before it creates a window.
 
 // Installs the factory for the classes above. Safe to call again (Qt ignores a factory that is
 // already installed); must be called again after a new QApplication, which starts without it.
-void InstallAccessibleInterfaces();
+void installAccessibleInterfaces();
 
 // Where the shapes' DescriptionChanged events go: QAccessible::updateAccessibility, which hands
 // them to the platform's bridge (AT-SPI) while a reader listens. Qt's offscreen platform has no
 // bridge and drops every event, so a test installs its own sink to see them. Returns the sink
 // that was installed before; nullptr restores updateAccessibility.
 using AccessibleEventSink = void (*)(QAccessibleEvent *event);
-AccessibleEventSink SetAccessibleEventSink(AccessibleEventSink sink);
+AccessibleEventSink setAccessibleEventSink(AccessibleEventSink sink);

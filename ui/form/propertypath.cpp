@@ -3,7 +3,7 @@
 #include <QEvent>
 #include <QMetaObject>
 
-PropertyTarget ResolvePropertyPath(QObject *root, QStringView path)
+PropertyTarget resolvePropertyPath(QObject *root, QStringView path)
 {
     QObject *current = root;
     const QList<QStringView> names = path.split(u'.');
@@ -20,7 +20,7 @@ PropertyTarget ResolvePropertyPath(QObject *root, QStringView path)
     return {};
 }
 
-bool ApplyStoredPropertyPath(QObject *object, QEvent *event)
+bool applyStoredPropertyPath(QObject *object, QEvent *event)
 {
     if (event->type() != QEvent::DynamicPropertyChange)
         return false;
@@ -30,7 +30,7 @@ bool ApplyStoredPropertyPath(QObject *object, QEvent *event)
     const QVariant value = object->property(name.constData());
     if (!value.isValid()) // the dynamic property was removed, not set
         return false;
-    const PropertyTarget target = ResolvePropertyPath(object, QString::fromUtf8(name));
+    const PropertyTarget target = resolvePropertyPath(object, QString::fromUtf8(name));
     if (!target.write(value))
         return false;
     // Once applied, the sub-object holds the value; a stale copy would only mislead a reader.

@@ -6,7 +6,7 @@
 #include <QWidget>
 
 namespace {
-QFont MakeFont(const QString &family, double pixelSize, int style)
+QFont makeFont(const QString &family, double pixelSize, int style)
 {
     QFont font = QApplication::font();
     if (!family.isEmpty())
@@ -23,43 +23,41 @@ QFont MakeFont(const QString &family, double pixelSize, int style)
 TTextSettings::TTextSettings(QWidget *control, QPalette::ColorRole textRole, int styledSettings)
     : m_control(control), m_textRole(textRole), m_styledSettings(styledSettings)
 {
-    QObject::connect(&m_font, &TFont::Changed, control, [this] { Apply(); });
+    QObject::connect(&m_font, &TFont::Changed, control, [this] { applyTextSettings(); });
 }
 
-bool TTextSettings::setFontColor(quint32 color)
+void TTextSettings::setFontColor(quint32 color)
 {
     if (color == m_fontColor)
-        return false;
+        return;
     m_fontColor = color;
-    Apply();
-    return true;
+    applyTextSettings();
 }
 
-bool TTextSettings::setStyledSettings(int settings)
+void TTextSettings::setStyledSettings(int settings)
 {
     if (settings == m_styledSettings)
-        return false;
+        return;
     m_styledSettings = settings;
-    Apply();
-    return true;
+    applyTextSettings();
 }
 
 void TTextSettings::Loaded()
 {
     if (m_pending)
-        Apply();
+        applyTextSettings();
 }
 
-void TTextSettings::Apply()
+void TTextSettings::applyTextSettings()
 {
-    if (TForm::IsLoading(m_control)) {
+    if (TForm::isLoading(m_control)) {
         m_pending = true;
         return;
     }
     m_pending = false;
     using namespace TStyledSetting;
     const auto fromLook = [this](int setting) { return (m_styledSettings & setting) != 0; };
-    m_control->setFont(MakeFont(fromLook(ssFamily) ? QString() : m_font.Family(),
+    m_control->setFont(makeFont(fromLook(ssFamily) ? QString() : m_font.Family(),
                                 fromLook(ssSize) ? TFont::DefaultSize : m_font.Size(),
                                 fromLook(ssStyle) ? 0 : m_font.Style()));
     const quint32 color = fromLook(ssFontColor) ? LookFontColor : m_fontColor;

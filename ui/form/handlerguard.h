@@ -7,7 +7,7 @@
 // The error boundary for handler code. The toolkit catches whatever leaves the handling of one
 // message (a click, a clock tick) and hands it to the application's HandleException, which shows
 // it and lets the loop go on. Qt's signal, slot and event machinery is not built to carry
-// exceptions, so every entry from Qt into our handlers goes through RunHandler instead, and the
+// exceptions, so every entry from Qt into our handlers goes through runHandler instead, and the
 // error is handed over right there.
 //
 // ui/ cannot see the application shell; the shell installs its HandleException here at start-up.
@@ -16,16 +16,16 @@
 using ExceptionHandler = std::function<void(std::exception_ptr)>;
 
 // Returns the handler that was installed before.
-ExceptionHandler SetExceptionHandler(ExceptionHandler handler);
+ExceptionHandler setExceptionHandler(ExceptionHandler handler);
 
 // Hands the exception now being handled to the installed handler. Call only inside catch (...).
-void HandleCurrentException() noexcept;
+void handleCurrentException() noexcept;
 
-template <typename Handler> void RunHandler(Handler &&handler) noexcept
+template <typename Handler> void runHandler(Handler &&handler) noexcept
 {
     try {
         std::forward<Handler>(handler)();
     } catch (...) {
-        HandleCurrentException();
+        handleCurrentException();
     }
 }

@@ -1,6 +1,6 @@
 #include "tanimationclock.h"
 
-#include "tfloatanimation.h"
+#include "handlerguard.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -44,7 +44,7 @@ TAnimationClock *TAnimationClock::existingInstance()
     return theClock();
 }
 
-void TAnimationClock::add(TFloatAnimation *animation)
+void TAnimationClock::add(AbstractAnimation *animation)
 {
     if (!animation || contains(animation))
         return;
@@ -56,13 +56,13 @@ void TAnimationClock::add(TFloatAnimation *animation)
     updateTimer();
 }
 
-void TAnimationClock::remove(TFloatAnimation *animation)
+void TAnimationClock::remove(AbstractAnimation *animation)
 {
     m_animations.removeAll(animation);
     updateTimer();
 }
 
-bool TAnimationClock::contains(const TFloatAnimation *animation) const
+bool TAnimationClock::contains(const AbstractAnimation *animation) const
 {
     return m_animations.contains(animation);
 }
@@ -81,7 +81,20 @@ void TAnimationClock::setTimeSource(TimeSource source)
     m_lastReading = now();
 }
 
-void TAnimationClock::tick()
+void TAnimationClock::tick() noexcept
+{
+    // A tick that comes while an error of this clock is on display (its box runs an event loop)
+    // does nothing.
+    if (m_ticking)
+        return;
+    m_ticking = true;
+    runHandler([this] { advance(); });
+    m_ticking = false;
+    m_animations.removeAll(nullptr);
+    updateTimer();
+}
+
+void TAnimationClock::advance()
 {
     const double reading = now();
     const double elapsed = reading - m_lastReading;
@@ -89,30 +102,17 @@ void TAnimationClock::tick()
     if (!(elapsed > 0))
         return;
     // A step may start or stop animations; walk a copy, and skip any deleted meanwhile.
-    const QList<QPointer<TFloatAnimation>> animations = m_animations;
-    for (auto it = animations.crbegin(); it != animations.crend(); ++it) {
-        if (!*it)
-            continue;
-        try {
-            (*it)->step(elapsed);
-        } catch (...) {
-            // Nothing sensible to tell the user about a failed animation frame; the next tick
-            // tries again.
-        }
-    }
-    m_animations.removeAll(nullptr);
-    updateTimer();
+    const QList<QPointer<AbstractAnimation>> animations = m_animations;
+    for (auto it = animations.crbegin(); it != animations.crend(); ++it)
+        if (*it)
+            runHandler([&] { (*it)->step(elapsed); });
 }
 
 void TAnimationClock::timerEvent(QTimerEvent *event)
 {
-    if (event->timerId() == m_timer.timerId()) {
-        try {
-            tick();
-        } catch (...) {
-            // Likewise for a failing time source: no exception may leave a timer event.
-        }
-    } else
+    if (event->timerId() == m_timer.timerId())
+        tick();
+    else
         QObject::timerEvent(event);
 }
 

@@ -1,0 +1,108 @@
+#pragma once
+
+// The form room: making a window from its form definition.
+//
+// A form definition (form1.ui) names component classes, their stored values and the handlers of
+// their events; uic turns it into code that creates the components. This room runs that code as
+// the toolkit's loader does: TForm holds the loading state, applies stored values written as
+// property paths ("Scale.X", propertypath.h), tells each component when the whole definition has
+// been read (FormComponent) and binds the named events to the form's handlers, which run inside
+// the error boundary of handlerguard.h. It uses Qt and the core's exception type and no other
+// room; every other room may use it.
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <utility>
+#include <vector>
+
+// A component whose work depends on several stored values together, or on other components of
+// the form (a shape's material), and so waits until the whole definition has been read.
+class FormComponent
+{
+public:
+    virtual void Loaded() = 0;
+
+protected:
+    ~FormComponent() = default;
+};
+
+// A window made from a form definition.
+//
+// How a form is made (loadForm<T>): the form object is created, and its constructor names its
+// event handlers (setHandlers); uic's setupUi, generated from the definition, creates every
+// component in definition order, names it (which fills the member of that name) and gives it
+// its stored values in stored order; then each component that is a FormComponent gets its
+// Loaded() called, in creation order; last, each event that the definition names, as a dynamic
+// property such as OnClick = "Button1Click", is bound to the form's handler of that name. An
+// event naming no handler of the form makes the definition unreadable: loadForm throws
+// tintalo::Exception and nothing of the form is left.
+//
+// While setupUi runs the form is loading (isLoading). A component whose work depends on several
+// stored values together waits for its Loaded() instead of redoing that work after each one: a
+// text control gets its font once, from its final size, style and StyledSettings, rather than
+// once per setter with fonts that are never shown, each of which would have to be looked up and
+// measured. While loading, the form also watches for the stored values that uic writes as
+// dynamic properties with a dotted name ("Font.Size") and applies each to its sub-object at once,
+// in the definition's order; a Qt property name cannot hold a dot, so this is how a definition
+// reaches a sub-object.
+//
+// Closing the form (the exit button's Close(), the title bar's close box, Alt+F4) emits Closed(),
+// which the application shell takes as the request to end when this is its main form.
+class TForm : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TForm(QWidget *parent = nullptr);
+    ~TForm() override;
+
+    // Called by loadForm around setupUi. finishLoading ends the loading state, calls Loaded() on
+    // the components and binds the named events.
+    void beginLoading();
+    void finishLoading();
+
+    bool isLoading() const { return m_loading; }
+    // Whether `component` belongs to a form that is loading (a widget through its parents).
+    static bool isLoading(const QObject *component);
+
+signals:
+    void Closed();
+
+protected:
+    // The handlers that the definition's events may name, each a method of the derived form
+    // that takes the component that sent the event. Set in the derived form's constructor.
+    template <typename Form>
+    void setHandlers(std::initializer_list<std::pair<const char *, void (Form::*)(QObject *)>> table)
+    {
+        m_handlers.clear();
+        for (const auto &[name, method] : table)
+            m_handlers.emplace_back(QString::fromLatin1(name),
+                                    [form = static_cast<Form *>(this), method](QObject *sender) {
+                                        (form->*method)(sender);
+                                    });
+    }
+
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    using Handler = std::function<void(QObject *sender)>;
+
+    void bindEvent(QObject *component, const char *event, const QString &handlerName);
+
+    std::vector<std::pair<QString, Handler>> m_handlers;
+    bool m_loading = false;
+};
+
+template <typename T> T *loadForm()
+{
+    auto form = std::make_unique<T>();
+    form->beginLoading();
+    form->setupUi(form.get());
+    form->finishLoading();
+    return form.release();
+}
