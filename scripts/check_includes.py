@@ -3,7 +3,7 @@
 
 Two graphs are checked:
 
-- units: a header and its .cpp are one unit (tshape3d.h + tshape3d.cpp); an edge runs from a
+- units: a header, its private _p.h and its .cpp are one unit (tshape3d.h + tshape3d.cpp); an edge runs from a
   unit to each unit whose header it includes. A cycle here is two classes that need each other,
   even when no header includes itself through the others.
 - rooms: the folders of ui/ and the libraries beside them; an edge runs from the room of a file
@@ -32,6 +32,11 @@ ALLOWED = {
     "ui": {"ui/form", "ui/controls", "ui/scene", "ui/animation", "render", "core"},
     "app": {"ui", "ui/form", "ui/accessibility", "core"},
 }
+
+
+def unit_of(path: pathlib.Path, root: pathlib.Path) -> str:
+    """A private header (rasterizer_p.h) belongs to the unit of the public one it serves."""
+    return re.sub(r"_p$", "", str(path.relative_to(root).with_suffix("")))
 
 
 def room_of(path: pathlib.Path, root: pathlib.Path) -> str:
@@ -86,14 +91,14 @@ def main():
 
     units, rooms, problems = {}, {}, []
     for path in files:
-        unit = str(path.relative_to(root).with_suffix(""))
+        unit = unit_of(path, root)
         room = room_of(path, root)
         units.setdefault(unit, set())
         for name in INCLUDE.findall(path.read_text(encoding="utf-8")):
             target = headers.get(pathlib.Path(name).name)
             if target is None:
                 continue  # made by the build, or not ours
-            target_unit = str(target.relative_to(root).with_suffix(""))
+            target_unit = unit_of(target, root)
             if target_unit != unit:
                 units[unit].add(target_unit)
             target_room = room_of(target, root)
