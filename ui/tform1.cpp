@@ -1,6 +1,7 @@
 #include "tform1.h"
 
 #include "commands.h"
+#include "resultcopymenu.h"
 
 TForm1 *Form1 = nullptr;
 
@@ -17,7 +18,10 @@ QString ToQString(const std::u16string &text)
 }
 } // namespace
 
-TForm1::TForm1(QWidget *parent) : TForm(parent) {}
+TForm1::TForm1(QWidget *parent) : TForm(parent)
+{
+    new ResultCopyMenu(this);
+}
 
 void TForm1::Button1Click(QObject *)
 {
