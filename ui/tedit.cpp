@@ -6,10 +6,15 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 
+#include <limits>
+
 TEdit::TEdit(QWidget *parent) : QLineEdit(parent)
 {
     setFrame(false);
     setTextMargins(1, 0, 1, 0);
+    // Qt's default limit of 32,767 characters cuts a longer paste short without a word, and the
+    // command would then convert what is left as if it were the typed number.
+    setMaxLength(std::numeric_limits<int>::max());
     m_text.Apply();
 }
 
