@@ -7,8 +7,9 @@
 //   QT_QPA_PLATFORM=offscreen bench_longtext
 //
 // The program runs in-process through the shell, as the real one does: the click goes to the
-// window at the button's centre, the error box is the shell's own, and "drawn" means that the
-// widget has had its paint event.
+// window at the button's centre and the error box is the shell's own. "To error box" ends once
+// the box's text has had its paint event; "to result" and a key end once the events that the
+// click or key caused, the repaint among them, have been handled.
 
 #include "commands.h"
 #include "errorbox.h"
@@ -24,6 +25,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -89,20 +91,22 @@ void Click(QAbstractButton *button)
                       button->mapTo(Form1, button->rect().center()));
 }
 
-// Fills the boxes, clicks `button` and waits until `painted` (the error box if null) has been
-// drawn.
-double ClickToPaint(QAbstractButton *button, QWidget *painted)
+// Clicks `button` and waits until the error box has been drawn (`toBox`), or until the result
+// the click wrote has been drawn: the handler writes the labels, and the repaint it asks for is
+// done by the events that follow.
+double ClickToPaint(QAbstractButton *button, bool toBox)
 {
     QElapsedTimer start;
-    PaintWatch watch(painted, start);
+    std::optional<PaintWatch> watch;
+    if (toBox)
+        watch.emplace(nullptr, start);
     start.start();
     Click(button);
-    const double ms = watch.Wait();
-    // The result stays as it is; the next run must draw it again.
-    if (painted)
-        painted->update();
+    if (toBox)
+        return watch->Wait();
+    QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
-    return ms;
+    return double(start.nsecsElapsed()) / 1e6;
 }
 
 struct Figure
@@ -137,25 +141,26 @@ void Benchmark()
         const Figure longText = Measure([&] { return run(Long); });
         const Figure shortText = Measure([&] { return run(10); });
         Print(what, longText, shortText);
+        std::fflush(stdout);
     };
 
     both("Button2, bad text: click to error box (ms)", [&](int length) {
         Form1->Edit4->setText(padded(QStringLiteral("z"), length));
-        return ClickToPaint(Form1->Button2, nullptr);
+        return ClickToPaint(Form1->Button2, true);
     });
     both("Button1, bad texts: click to error box (ms)", [&](int length) {
         for (TEdit *edit : {Form1->Edit1, Form1->Edit2, Form1->Edit3})
             edit->setText(padded(QStringLiteral("z"), length));
-        return ClickToPaint(Form1->Button1, nullptr);
+        return ClickToPaint(Form1->Button1, true);
     });
     both("Button2, valid number: click to result (ms)", [&](int length) {
         Form1->Edit4->setText(padded(QStringLiteral("4278190335"), length));
-        return ClickToPaint(Form1->Button2, Form1->Label12);
+        return ClickToPaint(Form1->Button2, false);
     });
     both("Button1, valid numbers: click to result (ms)", [&](int length) {
         for (TEdit *edit : {Form1->Edit1, Form1->Edit2, Form1->Edit3})
             edit->setText(padded(QStringLiteral("255"), length));
-        return ClickToPaint(Form1->Button1, Form1->Label4);
+        return ClickToPaint(Form1->Button1, false);
     });
     both("Edit4: a key typed at the end, to drawn (ms)", [&](int length) {
         Form1->Edit4->setText(padded(QStringLiteral("1"), length));
@@ -163,10 +168,11 @@ void Benchmark()
         Form1->Edit4->end(false);
         QCoreApplication::processEvents();
         QElapsedTimer start;
-        PaintWatch watch(Form1->Edit4, start);
         start.start();
         QTest::keyClick(Form1->windowHandle(), Qt::Key_5);
-        return watch.Wait();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        return double(start.nsecsElapsed()) / 1e6;
     });
     both("NumberToRgb alone, valid number (ms)", [&](int length) {
         const std::u16string text = padded(QStringLiteral("4278190335"), length).toStdU16String();
