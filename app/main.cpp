@@ -1,4 +1,5 @@
 #include "japanesefont.h"
+#include "platformfailure.h"
 #include "tapplication.h"
 #include "tform1.h"
 #include "waylandframes.h"
@@ -13,6 +14,7 @@ int main(int argc, char *argv[])
     // changing under fontconfig's number parsing on the thread that looks up the font meanwhile.
     std::setlocale(LC_ALL, "");
     PrefetchJapaneseSansSerifFamily();
+    ExitCleanlyIfNoPlatform();
     PreferCompositorWindowFrames();
     QApplication toolkit(argc, argv);
     TApplication application;

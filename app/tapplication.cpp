@@ -1,6 +1,7 @@
 #include "tapplication.h"
 
 #include "accessibleinterfaces.h"
+#include "errorbox.h"
 #include "handlerguard.h"
 #include "japanesefont.h"
 #include "numbertext.h"
@@ -11,8 +12,6 @@
 #include <QIcon>
 #include <QImageReader>
 #include <QLocale>
-#include <QMessageBox>
-#include <QPushButton>
 
 TApplication *Application = nullptr;
 
@@ -132,13 +131,6 @@ QString TApplication::ExceptionText(const std::u16string &message)
 
 void TApplication::ShowException(const tintalo::Exception &error)
 {
-    QMessageBox box(m_mainForm);
-    box.setWindowTitle(QString());
-    box.setIcon(QMessageBox::NoIcon);
-    box.setTextFormat(Qt::PlainText);
-    box.setText(ExceptionText(error.Message));
-    box.setStandardButtons(QMessageBox::Ok);
-    // Some styles decorate dialog buttons with an icon; the box shows no icon at all.
-    box.button(QMessageBox::Ok)->setIcon(QIcon());
+    ErrorBox box(ExceptionText(error.Message), m_mainForm);
     box.exec();
 }

@@ -1,24 +1,34 @@
 #pragma once
 
+#include "errorbox.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
-#include <QMessageBox>
+#include <QTextEdit>
 #include <QPointer>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTimer>
 
-// Watches for modal message boxes while the code under test runs its nested loop, records what
-// each one shows, and dismisses it with its OK button, as a user would.
+// Watches for the shell's modal error boxes while the code under test runs its nested loop,
+// records what each one shows and how it sits on its screen, and dismisses it with its OK
+// button, as a user would.
 struct ShownBox
 {
     QString text;
+    QString shownText; // what the text view holds, character for character
     QString title;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    Qt::TextFormat textFormat = Qt::AutoText;
+    bool hasIcon = false;
     QStringList buttons;
     bool buttonHasIcon = false;
     QWidget *owner = nullptr;
     QSize size;
+    QRect frame;      // the box with its window frame, in screen coordinates
+    QRect screenArea; // the available area of the screen it is on
+    bool okInSight = false;
+    bool linesFitWidth = false; // no line runs past the view's right edge
+    bool endReachable = false;  // scrolled to the end, the text's last line is wholly in view
 };
 
 class BoxCatcher : public QObject
@@ -33,32 +43,46 @@ public:
 
     QList<ShownBox> boxes;
 
+    static ShownBox Read(ErrorBox *box)
+    {
+        ShownBox shown;
+        shown.text = box->text();
+        QTextEdit *view = box->textView();
+        // Raw: QTextEdit::toPlainText would turn no-break spaces into spaces.
+        shown.shownText = view->document()->toRawText().replace(QChar::ParagraphSeparator, u'\n');
+        shown.title = box->windowTitle();
+        for (QLabel *label : box->findChildren<QLabel *>())
+            shown.hasIcon |= label->isVisible() && !label->pixmap().isNull();
+        shown.buttons << box->okButton()->text();
+        for (QAbstractButton *button : box->findChildren<QAbstractButton *>())
+            shown.buttonHasIcon |= !button->icon().isNull();
+        shown.owner = box->parentWidget();
+        shown.size = box->size();
+        shown.frame = box->frameGeometry();
+        shown.screenArea = box->screen()->availableGeometry();
+        QAbstractButton *ok = box->okButton();
+        shown.okInSight = ok->isVisible() &&
+                          box->rect().contains(QRect(ok->mapTo(box, QPoint()), ok->size()));
+        shown.linesFitWidth = view->horizontalScrollBar()->maximum() == 0;
+        view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+        QTextCursor end(view->document());
+        end.movePosition(QTextCursor::End);
+        const QRect last = view->cursorRect(end);
+        shown.endReachable = last.top() >= 0 && last.bottom() < view->viewport()->height();
+        return shown;
+    }
+
 private:
     void Poll()
     {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        auto *box = qobject_cast<ErrorBox *>(QApplication::activeModalWidget());
         if (!box || box == m_lastBox || !box->isVisible())
             return;
         m_lastBox = box;
-        ShownBox shown;
-        shown.text = box->text();
-        shown.title = box->windowTitle();
-        shown.icon = box->icon();
-        if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label")))
-            shown.textFormat = label->textFormat();
-        for (QAbstractButton *button : box->buttons()) {
-            shown.buttons << button->text();
-            shown.buttonHasIcon |= !button->icon().isNull();
-        }
-        shown.owner = box->parentWidget();
-        shown.size = box->size();
-        boxes << shown;
-        if (QAbstractButton *ok = box->button(QMessageBox::Ok))
-            ok->click();
-        else
-            box->reject();
+        boxes << Read(box);
+        box->okButton()->click();
     }
 
     QTimer m_timer;
-    QPointer<QMessageBox> m_lastBox; // a QPointer: the next box may reuse the address
+    QPointer<ErrorBox> m_lastBox; // a QPointer: the next box may reuse the address
 };

@@ -1,9 +1,10 @@
 // Long use of the window in-process: thousands of conversions, failing and succeeding, through
 // the buttons and the error boundary, and a hundred of the shell's error boxes, leave the heap
-// where it was; the longest text an entry box takes, pasted into every box, neither stalls the
+// where it was; 100,000 digits pasted into every box, neither stalls the
 // window nor stops it converting.
 // The sanitizer build runs this too, with LeakSanitizer watching the same paths.
 
+#include "errorbox.h"
 #include "handlerguard.h"
 #include "numbertext.h"
 #include "tanimationclock.h"
@@ -12,7 +13,6 @@
 
 #include <QClipboard>
 #include <QElapsedTimer>
-#include <QMessageBox>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QTest>
@@ -67,15 +67,15 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::Show)
-            if (auto *box = qobject_cast<QMessageBox *>(watched)) {
+            if (auto *box = qobject_cast<ErrorBox *>(watched)) {
                 ++count;
                 lastText = box->text();
-                QPointer<QMessageBox> guard(box);
+                QPointer<ErrorBox> guard(box);
                 QMetaObject::invokeMethod(
                     this,
                     [guard] {
                         if (guard)
-                            guard->button(QMessageBox::Ok)->click();
+                            guard->okButton()->click();
                     },
                     Qt::QueuedConnection);
             }
@@ -234,10 +234,10 @@ void TestEndurance::errorBoxesKeepTheHeapFlat()
 void TestEndurance::longestTextsStayResponsive()
 {
     TForm1 &f = *m_form;
-    const int longest = f.Edit1->maxLength();
-    QCOMPARE(longest, 32767);
-    // Pasted as a user would: more than fits, so the box cuts it to what it takes.
-    QApplication::clipboard()->setText(QString(longest + 100, u'9'));
+    // Pasted as a user would, and far past Qt's default limit of 32,767 characters, which the
+    // boxes do not keep: a box takes the whole paste.
+    const int longest = 100000;
+    QApplication::clipboard()->setText(QString(longest, u'9'));
     for (TEdit *edit : {f.Edit1, f.Edit2, f.Edit3, f.Edit4}) {
         edit->setFocus();
         edit->selectAll();

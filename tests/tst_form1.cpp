@@ -18,6 +18,7 @@
 #include <QTextLayout>
 #include <QWindow>
 
+#include <limits>
 #include <memory>
 
 namespace {
@@ -202,7 +203,8 @@ void TestForm1::controls()
     } else if (auto *edit = qobject_cast<TEdit *>(control)) {
         actualText = edit->text();
         actualColor = edit->palette().color(QPalette::Text);
-        QCOMPARE(edit->maxLength(), 32767);
+        // No limit: a paste is never cut short (Qt's default would cut it at 32,767).
+        QCOMPARE(edit->maxLength(), std::numeric_limits<int>::max());
     } else if (auto *corner = qobject_cast<TCornerButton *>(control)) {
         actualBox = corner->bounds();
         actualText = corner->text();

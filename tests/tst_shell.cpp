@@ -9,6 +9,7 @@
 #include "tbutton.h"
 #include "tform1.h"
 
+#include <QClipboard>
 #include <QTest>
 #include <QWindow>
 
@@ -64,7 +65,7 @@ private slots:
     void conversionErrorBox();
     void twoFailingClicksInARow();
     void nonExceptionShowsEmptyBox();
-    void longTypedTextKeepsWindowResponsive();
+    void longTypedTextReachesTheCommand();
     void exitStatus_data();
     void exitStatus();
     void startupFailureExitsNonZero();
@@ -159,8 +160,8 @@ void TestShell::conversionErrorBox()
     const ShownBox &box = boxes.boxes.first();
     QCOMPARE(box.text, shown);
     QCOMPARE(box.title, QString());
-    QCOMPARE(box.icon, QMessageBox::NoIcon);
-    QCOMPARE(box.textFormat, Qt::PlainText);
+    QVERIFY(!box.hasIcon);
+    QCOMPARE(box.shownText, shown); // literally, not read as markup
     QCOMPARE(box.buttons, QStringList{QStringLiteral("OK")});
     QVERIFY(!box.buttonHasIcon);
     QVERIFY(box.owner != nullptr);
@@ -203,22 +204,23 @@ void TestShell::nonExceptionShowsEmptyBox()
     QCOMPARE(boxes.boxes[0].owner, nullptr); // no main form yet
 }
 
-// 32,767 characters pasted into Edit4 (its maximum): the box shows and stays within the screen
-// (its catcher's timer firing shows the loop running behind it), and after OK the window takes
-// the next click.
-void TestShell::longTypedTextKeepsWindowResponsive()
+// A number past Qt's default limit of 32,767 characters, pasted into Edit4: the command sees all
+// of it, so leading zeros do not cut the number down to a wrong result. A bad text of 100,000
+// characters gets its box, and after OK the window takes the next click.
+void TestShell::longTypedTextReachesTheCommand()
 {
     BoxCatcher boxes;
-    QString nextRunLabel;
-    QSize screen;
-    int typed = 0;
+    QString longNumberResult, nextRunLabel;
     bool timedOut = false;
+    const QString badText = QString(100000, u'9').replace(7, 1, u'z');
     const int status = RunProgram(
         [&] {
-            screen = Form1->screen()->availableGeometry().size();
+            QApplication::clipboard()->setText(QString(40000, u'0') + QStringLiteral("4278190335"));
             Form1->Edit4->setFocus();
-            Form1->Edit4->insert(QString(40000, u'9').replace(7, 1, u'z'));
-            typed = int(Form1->Edit4->text().size());
+            QTest::keySequence(Form1->Edit4, QKeySequence::Paste);
+            QTest::mouseClick(Form1->Button2, Qt::LeftButton);
+            longNumberResult = Form1->Label12->text();
+            Form1->Edit4->setText(badText);
             QTest::mouseClick(Form1->Button2, Qt::LeftButton);
             Form1->Edit4->setText(QStringLiteral("255"));
             QTest::mouseClick(Form1->Button2, Qt::LeftButton);
@@ -228,12 +230,10 @@ void TestShell::longTypedTextKeepsWindowResponsive()
         &timedOut);
     QVERIFY(!timedOut);
     QCOMPARE(status, 0);
-    QCOMPARE(typed, 32767);
+    QCOMPARE(longNumberResult, QStringLiteral("FF0000FF"));
     QCOMPARE(boxes.boxes.size(), 1);
-    QVERIFY(boxes.boxes[0].text.contains(QString(7, u'9') + u'z'));
+    QCOMPARE(boxes.boxes[0].text, u'\'' + badText + QStringLiteral("' は浮動小数点数ではありません."));
     QCOMPARE(nextRunLabel, QStringLiteral("255"));
-    QVERIFY2(boxes.boxes[0].size.width() <= screen.width(),
-             qPrintable(QString::number(boxes.boxes[0].size.width())));
 }
 
 void TestShell::exitStatus_data()

@@ -1,6 +1,7 @@
 #include "tform1.h"
 
 #include "commands.h"
+#include "resultcopymenu.h"
 
 TForm1 *Form1 = nullptr;
 
@@ -24,6 +25,7 @@ TForm1::TForm1(QWidget *parent) : TForm(parent)
         {"Button2Click", &TForm1::Button2Click},
         {"CornerButton1Click", &TForm1::CornerButton1Click},
     });
+    new ResultCopyMenu(this);
 }
 
 void TForm1::Button1Click(QObject *)

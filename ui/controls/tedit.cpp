@@ -4,11 +4,16 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 
+#include <limits>
+
 // No StyledSettings stored: the font and colour are all the box's own.
 TEdit::TEdit(QWidget *parent) : QLineEdit(parent), TTextSettings(this, QPalette::Text, 0)
 {
     setFrame(false);
     setTextMargins(1, 0, 1, 0);
+    // Qt's default limit of 32,767 characters cuts a longer paste short without a word, and the
+    // command would then convert what is left as if it were the typed number.
+    setMaxLength(std::numeric_limits<int>::max());
     applyTextSettings();
 }
 
