@@ -136,17 +136,20 @@ void TestCornerButton::matchesDirectDrawing_data()
 {
     QTest::addColumn<double>("opacity");
     QTest::addColumn<QString>("state");
-    // Rounding of the recorded 8-bit pixels; at full opacity the button is drawn directly.
+    // Rounding of the recorded 8-bit pixels: up to 3 levels through Qt's x86 blending, 4 through
+    // its portable blending (ARM), which rounds its products differently. At full opacity the
+    // button is drawn directly.
     QTest::addColumn<int>("tolerance");
-    QTest::newRow("0.3") << 0.3 << "" << 3;
-    QTest::newRow("0.65") << 0.65 << "" << 3;
-    QTest::newRow("0.999") << 0.999 << "" << 3;
+    const int rounding = 4;
+    QTest::newRow("0.3") << 0.3 << "" << rounding;
+    QTest::newRow("0.65") << 0.65 << "" << rounding;
+    QTest::newRow("0.999") << 0.999 << "" << rounding;
     QTest::newRow("1") << 1.0 << "" << 0;
-    QTest::newRow("0.5 pressed") << 0.5 << "pressed" << 3;
-    QTest::newRow("0.5 keyboard focus") << 0.5 << "focus" << 3;
-    QTest::newRow("0.5 disabled") << 0.5 << "disabled" << 3;
-    QTest::newRow("0.5 new text") << 0.5 << "text" << 3;
-    QTest::newRow("0.5 turned further") << 0.5 << "turned" << 3;
+    QTest::newRow("0.5 pressed") << 0.5 << "pressed" << rounding;
+    QTest::newRow("0.5 keyboard focus") << 0.5 << "focus" << rounding;
+    QTest::newRow("0.5 disabled") << 0.5 << "disabled" << rounding;
+    QTest::newRow("0.5 new text") << 0.5 << "text" << rounding;
+    QTest::newRow("0.5 turned further") << 0.5 << "turned" << rounding;
 }
 
 void TestCornerButton::matchesDirectDrawing()

@@ -4,6 +4,7 @@
 // window's real mouse routing.
 
 #include "boxcatcher.h"
+#include "tanimationclock.h"
 #include "tapplication.h"
 #include "tcolormaterialsource.h"
 #include "tform1.h"
@@ -92,6 +93,9 @@ void TestForm1::initTestCase()
 {
     m_application = std::make_unique<TApplication>();
     m_application->Initialize();
+    // These tests check the window as it is loaded; a tick of the real clock while a window is
+    // shown would move the button's opacity off its start value, depending on the machine's speed.
+    TAnimationClock::instance()->setTimeSource([] { return 0.0; });
 }
 
 void TestForm1::init()
