@@ -341,17 +341,46 @@ std::optional<Sample> measureOnce(const Program &program, int cpu, qint64 xServe
                   100.0 * double(*xAfter - *xBefore) / elapsed, *peak};
 }
 
-// The instruction count of the span that the marks bracket, from callgrind's dump of it.
-std::optional<double> bracketedCount(const QString &outFile)
+// What callgrind's dump of the span that the marks bracket holds: the instructions, and the calls
+// of Qt's X round trip (QXcbConnection::sync(), which the xcb backing store makes before a paint
+// that overwrites shared memory the X server may still be reading).
+struct Counts
+{
+    double instructions = 0;
+    double roundTrips = 0;
+};
+
+std::optional<Counts> bracketedCounts(const QString &outFile)
 {
     // callgrind writes the dump taken at the end mark as outFile.1 (and the rest at exit).
     QFile dump(outFile + ".1");
     if (!dump.open(QIODevice::ReadOnly))
         return std::nullopt;
-    for (const QByteArray &line : dump.readAll().split('\n'))
-        if (line.startsWith("summary:") || line.startsWith("totals:"))
-            return line.mid(line.indexOf(':') + 1).trimmed().split(' ').first().toDouble();
-    return std::nullopt;
+    std::optional<Counts> counts;
+    // Function names are given once, with a number that stands for them from then on.
+    QByteArray syncId;
+    bool callingSync = false;
+    double roundTrips = 0;
+    for (const QByteArray &line : dump.readAll().split('\n')) {
+        if (line.startsWith("fn=") || line.startsWith("cfn=")) {
+            // "fn=(12) name" the first time, "fn=(12)" after that.
+            const QByteArray rest = line.mid(line.indexOf('=') + 1);
+            const QByteArray id = rest.startsWith('(') ? rest.left(rest.indexOf(')') + 1) : rest;
+            if (syncId.isEmpty() && line.endsWith(" QXcbConnection::sync()"))
+                syncId = id;
+            callingSync = line.startsWith("cfn=") && !syncId.isEmpty() && id == syncId;
+        } else if (line.startsWith("calls=")) {
+            if (callingSync)
+                roundTrips += line.mid(6).split(' ').first().toDouble();
+            callingSync = false;
+        } else if (line.startsWith("summary:") || line.startsWith("totals:")) {
+            counts = Counts{line.mid(line.indexOf(':') + 1).trimmed().split(' ').first().toDouble(),
+                            0};
+        }
+    }
+    if (counts)
+        counts->roundTrips = roundTrips;
+    return counts;
 }
 
 // Runs every job under callgrind side by side (counts do not mind sharing the machine) and
@@ -360,7 +389,7 @@ struct CountJob
 {
     QString executable;
     QStringList arguments;
-    std::optional<double> count;
+    std::optional<Counts> counts;
     QString output;
 };
 
@@ -382,8 +411,8 @@ void runCounts(std::vector<CountJob> &jobs, const QString &directory)
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         processes[i]->waitForFinished(-1);
         jobs[i].output = QString::fromLocal8Bit(processes[i]->readAllStandardOutput()).trimmed();
-        jobs[i].count = bracketedCount(QString("%1/job%2.out").arg(directory).arg(i));
-        if (!jobs[i].count)
+        jobs[i].counts = bracketedCounts(QString("%1/job%2.out").arg(directory).arg(i));
+        if (!jobs[i].counts)
             std::fprintf(stderr, "callgrind found no count for %s %s (log: %s/job%zu.log)\n",
                          qPrintable(jobs[i].executable), qPrintable(jobs[i].arguments.join(' ')),
                          qPrintable(directory), i);
@@ -417,6 +446,10 @@ void wholeProgram(const QString &self, const Options &options)
     const std::size_t n = programs.size();
 
     std::printf("\nload average at the start: %s\n", qPrintable(loadAverage()));
+    std::printf("the programs' window images reach the X server %s\n",
+                qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")
+                    ? "through the socket (QT_XCB_NO_MITSHM is set)"
+                    : "through shared memory (MIT-SHM, Qt's default)");
 
     // Instructions: every program's ticks and the rasteriser's frames on each path, under
     // callgrind side by side.
@@ -435,10 +468,12 @@ void wholeProgram(const QString &self, const Options &options)
                 options.ticks, options.frames);
     std::fflush(stdout);
     runCounts(jobs, directory.path());
-    std::vector<std::optional<double>> perTick(n);
+    std::vector<std::optional<double>> perTick(n), roundTrips(n);
     for (std::size_t i = 0; i < n; ++i)
-        if (jobs[i].count)
-            perTick[i] = *jobs[i].count / options.ticks;
+        if (jobs[i].counts) {
+            perTick[i] = jobs[i].counts->instructions / options.ticks;
+            roundTrips[i] = jobs[i].counts->roundTrips / options.ticks;
+        }
 
     // CPU: rounds of every (program, placement), the order reversed every other round.
     const int cpus = QThread::idealThreadCount();
@@ -501,7 +536,7 @@ void wholeProgram(const QString &self, const Options &options)
                        .arg("CPU %", 6).arg("/a", 6).arg("/b", 6).arg("X %", 6).arg("X/b", 6);
     }
     header1 += "| callgrind";
-    header2 += QString("| %1 %2 %3").arg("instr/tick", 10).arg("/a", 7).arg("/b", 6);
+    header2 += QString("| %1 %2 %3 %4").arg("instr/tick", 10).arg("/a", 7).arg("/b", 6).arg("X syncs/tick", 12);
     std::printf("%s\n%s\n", qPrintable(header1), qPrintable(header2));
     for (std::size_t p = 0; p < n; ++p) {
         QString line = QString("%1").arg(programs[p].label, -44);
@@ -516,13 +551,14 @@ void wholeProgram(const QString &self, const Options &options)
                         .arg(ratio(x, cpuOf(1, c, &Sample::xCpu)), 6);
         }
         const auto ipt = perTick[p];
-        line += QString("| %1 %2 %3")
+        line += QString("| %1 %2 %3 %4")
                     .arg(ipt ? (*ipt >= 1e6 ? QString::asprintf("%.2f M", *ipt / 1e6)
                                             : QString::asprintf("%.1f k", *ipt / 1e3))
                              : QString("–"),
                          10)
                     .arg(ratio(ipt, perTick[0]), 7)
-                    .arg(ratio(ipt, perTick[1]), 6);
+                    .arg(ratio(ipt, perTick[1]), 6)
+                    .arg(figure(roundTrips[p], "%.2f"), 12);
         std::printf("%s\n", qPrintable(line));
     }
     std::printf("  tintalo's instructions are those of its window in bench_preview (same loader "
@@ -550,9 +586,9 @@ void wholeProgram(const QString &self, const Options &options)
                 options.frames);
     for (std::size_t j = n; j < jobs.size(); ++j) {
         const SoftwareRasterizer::Path asked = paths[j - n];
-        if (!jobs[j].count)
+        if (!jobs[j].counts)
             continue;
-        const double perFrame = *jobs[j].count / options.frames;
+        const double perFrame = jobs[j].counts->instructions / options.frames;
         QString note;
         if (jobs[j].output != pathName(asked))
             note = QString("  (under callgrind it took the %1 path)").arg(jobs[j].output);
