@@ -485,8 +485,12 @@ void wholeProgram(const QString &self, const Options &options)
         n, std::vector<std::vector<Sample>>(placements.size()));
     const bool measureCpu = options.xServer > 0;
     if (measureCpu) {
-        QProcess::execute("taskset", {"-a", "-p", "-c", QString::number(xCpu),
-                                      QString::number(options.xServer)});
+        QProcess taskset;
+        taskset.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        taskset.setStandardOutputFile(QProcess::nullDevice());
+        taskset.start("taskset", {"-a", "-p", "-c", QString::number(xCpu),
+                                  QString::number(options.xServer)});
+        taskset.waitForFinished();
         std::printf("\nCPU: X server (pid %lld) pinned to CPU %d with taskset; each program pinned "
                     "to CPU %d (beside it) and to CPU %d (apart)\n",
                     options.xServer, xCpu, placements.front(), placements.back());
