@@ -3,7 +3,7 @@
 # and measures beside the programs; a private D-Bus session as on a desktop. Arguments after the
 # build directory go to bench_preview (see the top of bench_preview.cpp), for instance
 #
-#   bash bench/preview/run.sh                              about five minutes
+#   bash bench/preview/run.sh                                about six minutes
 #   bash bench/preview/run.sh build --rounds 5 --seconds 20   longer, steadier CPU figures
 #
 # A benchmark, not a test: CPU figures move with the machine's load (the load average is printed
