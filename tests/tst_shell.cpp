@@ -30,7 +30,7 @@ public:
 TBrokenForm *BrokenForm = nullptr;
 
 // Runs the whole program in-process: start-up, then `whileRunning` inside the loop, and fails
-// the loop out if nothing ended it within two minutes, a safety net rather than a time limit
+// the loop out if nothing ended it within ten minutes, a safety net rather than a time limit
 // (under emulation the long texts alone take many seconds). Returns the exit status.
 int RunProgram(const std::function<void()> &whileRunning, bool *timedOut)
 {
@@ -46,7 +46,7 @@ int RunProgram(const std::function<void()> &whileRunning, bool *timedOut)
         Application->Initialize();
         Application->CreateForm(Form1);
         QTimer::singleShot(0, [&] {
-            watchdog.start(120000);
+            watchdog.start(600000);
             if (QTest::qWaitForWindowExposed(Form1))
                 whileRunning();
         });
