@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# The preview benchmark: bench_preview on an X server of its own (Xvfb), which it pins to one CPU
+# and measures beside the programs; a private D-Bus session as on a desktop. Arguments after the
+# build directory go to bench_preview (see the top of bench_preview.cpp), for instance
+#
+#   bash bench/preview/run.sh                                about six minutes
+#   bash bench/preview/run.sh build --rounds 5 --seconds 20   longer, steadier CPU figures
+#
+# A benchmark, not a test: CPU figures move with the machine's load (the load average is printed
+# beside them); the instruction counts do not.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+build=$root/build
+if [[ $# -gt 0 && $1 != --* ]]; then
+    build=$(cd "$1" && pwd)
+    shift
+fi
+
+missing=()
+command -v Xvfb >/dev/null || missing+=(xvfb)
+command -v valgrind >/dev/null || missing+=(valgrind)
+command -v taskset >/dev/null || missing+=(util-linux)
+command -v dbus-run-session >/dev/null || missing+=(dbus-daemon)
+if [[ ${#missing[@]} -gt 0 ]]; then
+    sudo=()
+    [[ $(id -u) -eq 0 ]] || sudo=(sudo)
+    echo "Installing what the preview benchmark needs: ${missing[*]}"
+    { "${sudo[@]}" apt-get update -qq &&
+        DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq \
+            --no-install-recommends "${missing[@]}"; } >/dev/null
+fi
+
+bench=$build/bench/bench_preview
+if [[ ! -x $bench ]]; then
+    echo "$bench is missing: build it first (cmake --build $build --target bench_preview)" >&2
+    exit 1
+fi
+
+# The sourced script hands its arguments to Xvfb; ours are bench_preview's.
+args=("$@")
+set --
+source "$root/bench/privatexvfb.sh"
+export QT_QPA_PLATFORM=xcb
+dbus-run-session -- "$bench" --x-server "$xvfb_pid" "${args[@]}" 2> >(grep -v 'Failed to set fd limit' >&2)
