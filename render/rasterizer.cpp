@@ -415,11 +415,17 @@ std::vector<SoftwareRasterizer::Path> SoftwareRasterizer::availablePaths()
     return paths;
 }
 
+SoftwareRasterizer::Path SoftwareRasterizer::path() const
+{
+    return d->path;
+}
+
 void SoftwareRasterizer::setPath(Path path)
 {
     const std::vector<Path> paths = availablePaths();
     if (std::find(paths.begin(), paths.end(), path) == paths.end())
         path = Path::Portable;
+    d->path = path;
     switch (path) {
     case Path::Portable:
         d->drawTriangle = drawTrianglePortable;

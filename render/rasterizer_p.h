@@ -197,6 +197,7 @@ struct SoftwareRasterizerPrivate
     QImage image;
     bool imageValid = false; // the image holds the previous frame
     quint32 background = 0;
+    SoftwareRasterizer::Path path = SoftwareRasterizer::Path::Portable;
     Raster::DrawTriangleFunction drawTriangle = Raster::drawTrianglePortable;
     Raster::ResolveRowFunction resolveRow = Raster::resolveRowPortable;
 
