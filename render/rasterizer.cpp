@@ -79,19 +79,18 @@ void clipPolygon(Polygon &polygon, int plane)
 }
 
 // The three edges a->b, b->c, c->a, with the top-left rule's bias.
-std::array<Edge, 3> edgesOf(const Triangle &t)
+std::array<Edge, 3> edgesOf(const ScreenVertex &a, const ScreenVertex &b, const ScreenVertex &c)
 {
     auto edge = [](const ScreenVertex &from, const ScreenVertex &to) {
         const qint64 dx = to.x - from.x, dy = to.y - from.y;
         const bool topLeft = dy < 0 || (dy == 0 && dx > 0);
         return Edge{from.x, from.y, dx, dy, topLeft ? 0 : -1};
     };
-    return {edge(t.a, t.b), edge(t.b, t.c), edge(t.c, t.a)};
+    return {edge(a, b), edge(b, c), edge(c, a)};
 }
 
-DepthPlane depthPlaneOf(const Triangle &t)
+DepthPlane depthPlaneOf(const ScreenVertex &a, const ScreenVertex &b, const ScreenVertex &c)
 {
-    const ScreenVertex &a = t.a, &b = t.b, &c = t.c;
     const double area = double((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y));
     const double zx =
         (double(b.z - a.z) * double(c.y - a.y) - double(c.z - a.z) * double(b.y - a.y)) / area;
@@ -119,20 +118,33 @@ SoftwareRasterizer::Path fastestPath()
 
 } // namespace
 
-bool Raster::setUpTriangle(const Triangle &t, int width, int firstRow, int lastRow,
-                           TriangleSetup &setup)
+bool Raster::makeTriangle(const ScreenVertex &a, const ScreenVertex &b, const ScreenVertex &c,
+                          quint32 argb, int width, int height, Triangle &t)
 {
-    const ScreenVertex &a = t.a, &b = t.b, &c = t.c;
-    const std::array<Edge, 3> edges = edgesOf(t);
-
+    const qint64 minY = std::min({a.y, b.y, c.y}), maxY = std::max({a.y, b.y, c.y});
     const qint64 minX = std::min({a.x, b.x, c.x}), maxX = std::max({a.x, b.x, c.x});
-    setup.boxFirstColumn = int(std::max<qint64>(0, minX / SubPixel));
-    setup.boxLastColumn = int(std::min<qint64>(width - 1, maxX / SubPixel));
-    if (firstRow > lastRow || setup.boxFirstColumn > setup.boxLastColumn)
-        return false;
+    t.firstRow = int(std::max<qint64>(0, minY / SubPixel));
+    t.lastRow = int(std::min<qint64>(height - 1, maxY / SubPixel));
+    t.boxFirstColumn = int(std::max<qint64>(0, minX / SubPixel));
+    t.boxLastColumn = int(std::min<qint64>(width - 1, maxX / SubPixel));
+    if (t.firstRow > t.lastRow || maxX < 0 || t.boxFirstColumn > t.boxLastColumn)
+        return false; // above, below or beside the image
+    t.edges = edgesOf(a, b, c);
+    for (std::size_t i = 0; i < 3; ++i)
+        t.slopes[i] = t.edges[i].dy == 0 ? 0.0 : double(t.edges[i].dx) / double(t.edges[i].dy);
+    t.plane = depthPlaneOf(a, b, c);
+    t.argb = argb;
+    return true;
+}
+
+void Raster::setUpTriangle(const Triangle &t, int firstRow, int lastRow, TriangleSetup &setup)
+{
+    const std::array<Edge, 3> &edges = t.edges;
+    setup.boxFirstColumn = t.boxFirstColumn;
+    setup.boxLastColumn = t.boxLastColumn;
     setup.argb = t.argb;
 
-    const DepthPlane plane = depthPlaneOf(t);
+    const DepthPlane &plane = t.plane;
     const qint64 firstRowTop = qint64(firstRow) * SubPixel;
     for (std::size_t k = 0; k < 4; ++k)
         setup.rowZ[k] = plane.z0 + plane.zx * double(SampleX[k]) +
@@ -182,7 +194,7 @@ bool Raster::setUpTriangle(const Triangle &t, int width, int firstRow, int lastR
         }
         const std::array<double, 2> line{columnBoundOf(edge, firstRowTop + SampleY[0]),
                                          columnBoundOf(edge, firstRowTop + SampleY[3])};
-        const double slope = double(edge.dx) / double(edge.dy);
+        const double slope = t.slopes[i];
         if (edge.dy > 0) {
             setup.rightFirst[rights] = line[0];
             setup.rightLast[rights] = line[1];
@@ -193,7 +205,6 @@ bool Raster::setUpTriangle(const Triangle &t, int width, int firstRow, int lastR
             setup.leftStep[lefts++] = slope;
         }
     }
-    return true;
 }
 
 SoftwareRasterizer::SoftwareRasterizer() : d(std::make_unique<SoftwareRasterizerPrivate>())
@@ -296,10 +307,10 @@ void SoftwareRasterizer::drawMesh(const Mesh3D &mesh, const QMatrix4x4 &modelVie
         const bool facesCamera = (area < 0) != mirrored;
         if (!facesCamera)
             return;
-        if (area > 0)
-            d->queueTriangle(sa, sb, sc, argb);
-        else
-            d->queueTriangle(sa, sc, sb, argb);
+        Triangle t;
+        if (area > 0 ? makeTriangle(sa, sb, sc, argb, d->size.width(), d->size.height(), t)
+                     : makeTriangle(sa, sc, sb, argb, d->size.width(), d->size.height(), t))
+            d->triangles.push_back(t);
     };
     auto submit = [&](const QVector4D &a, const QVector4D &b, const QVector4D &c) {
         ScreenVertex sa, sb, sc;
@@ -339,18 +350,6 @@ void SoftwareRasterizer::drawMesh(const Mesh3D &mesh, const QMatrix4x4 &modelVie
     }
 }
 
-void SoftwareRasterizerPrivate::queueTriangle(const ScreenVertex &a, const ScreenVertex &b,
-                                              const ScreenVertex &c, quint32 argb)
-{
-    const qint64 minY = std::min({a.y, b.y, c.y}), maxY = std::max({a.y, b.y, c.y});
-    const qint64 minX = std::min({a.x, b.x, c.x}), maxX = std::max({a.x, b.x, c.x});
-    const int firstRow = int(std::max<qint64>(0, minY / SubPixel));
-    const int lastRow = int(std::min<qint64>(size.height() - 1, maxY / SubPixel));
-    if (firstRow > lastRow || maxX < 0 || minX / SubPixel >= size.width())
-        return; // above, below or beside the image
-    triangles.push_back({a, b, c, argb, firstRow, lastRow});
-}
-
 // drawMesh() only transforms, clips and queues the triangles; resolve() rasterises them one band
 // of rows at a time into a small sample buffer that stays in the processor's cache, and resolves
 // each band into the image before going on. Samples take 32 bytes a pixel, so a whole-image
@@ -378,8 +377,8 @@ void SoftwareRasterizer::resolve()
                 continue;
             const int from = std::max(t.firstRow, bandTop), to = std::min(t.lastRow, bandBottom);
             TriangleSetup setup;
-            if (setUpTriangle(t, width, from, to, setup))
-                d->drawTriangle(setup, band, from, to);
+            setUpTriangle(t, from, to, setup);
+            d->drawTriangle(setup, band, from, to);
         }
 
         for (int row = bandTop; row <= bandBottom; ++row) {
@@ -415,11 +414,17 @@ std::vector<SoftwareRasterizer::Path> SoftwareRasterizer::availablePaths()
     return paths;
 }
 
+SoftwareRasterizer::Path SoftwareRasterizer::path() const
+{
+    return d->path;
+}
+
 void SoftwareRasterizer::setPath(Path path)
 {
     const std::vector<Path> paths = availablePaths();
     if (std::find(paths.begin(), paths.end(), path) == paths.end())
         path = Path::Portable;
+    d->path = path;
     switch (path) {
     case Path::Portable:
         d->drawTriangle = drawTrianglePortable;

@@ -64,6 +64,8 @@ public:
     static std::vector<Path> availablePaths();
     // A path that is not available falls back to Portable.
     void setPath(Path path);
+    // The path drawing now, after any fallback.
+    Path path() const;
 
 private:
     std::unique_ptr<SoftwareRasterizerPrivate> d;

@@ -57,14 +57,6 @@ struct ScreenVertex
     double z;    // depth, 0 (near) to 1 (far)
 };
 
-// A queued triangle, its corners in the order that gives a positive area.
-struct Triangle
-{
-    ScreenVertex a, b, c;
-    quint32 argb;
-    int firstRow, lastRow; // within the image
-};
-
 // One edge function E(p) = dx * (p.y - y0) - dy * (p.x - x0) + bias, in 1/256 pixel. With the
 // corners in positive order, a point is inside when all three are positive; the bias of -1 on
 // edges that are neither top nor left applies the top-left rule, so a sample exactly on an edge
@@ -79,6 +71,18 @@ struct Edge
 struct DepthPlane
 {
     double z0, zx, zy;
+};
+
+// A queued triangle: what every set-up of some of its rows starts from, worked out once a frame
+// when it is queued, its corners taken in the order that gives a positive area.
+struct Triangle
+{
+    std::array<Edge, 3> edges; // a->b, b->c, c->a
+    std::array<double, 3> slopes; // dx / dy of each edge that is not flat
+    DepthPlane plane;
+    quint32 argb;
+    int firstRow, lastRow;             // within the image
+    int boxFirstColumn, boxLastColumn; // within the image
 };
 
 // The columns of one row that a frame drew into.
@@ -124,9 +128,16 @@ struct TriangleSetup
     quint32 argb;
 };
 
-// Sets up rows `firstRow` to `lastRow` of `t` in an image `width` pixels wide; false when no
-// column of the triangle's box lies in the image.
-bool setUpTriangle(const Triangle &t, int width, int firstRow, int lastRow, TriangleSetup &setup);
+// Makes the queued form of a triangle whose corners are in positive order, for an image `width`
+// pixels wide and `height` high; false when it lies wholly above, below or beside the image.
+bool makeTriangle(const ScreenVertex &a, const ScreenVertex &b, const ScreenVertex &c,
+                  quint32 argb, int width, int height, Triangle &t);
+
+// Sets up rows `firstRow` to `lastRow` (within t.firstRow to t.lastRow) of a queued triangle. Each
+// band sets up its rows afresh from the triangle's edges by the same operations, rather than
+// moving the previous band's set-up on: the rows' starting values are then the same whatever the
+// band height, and the sums along a band stay as short as they are.
+void setUpTriangle(const Triangle &t, int firstRow, int lastRow, TriangleSetup &setup);
 
 // The band of rows being drawn: BandRows rows of samples, 4 a pixel, `width` pixels wide.
 // Outside `used` (per band row) they hold the background and the farthest depth; `drawn` (per
@@ -190,13 +201,11 @@ void resolveRowAvx2(quint32 *samples, float *depths, quint32 *pixels, Run column
 
 struct SoftwareRasterizerPrivate
 {
-    void queueTriangle(const Raster::ScreenVertex &a, const Raster::ScreenVertex &b,
-                       const Raster::ScreenVertex &c, quint32 argb);
-
     QSize size;
     QImage image;
     bool imageValid = false; // the image holds the previous frame
     quint32 background = 0;
+    SoftwareRasterizer::Path path = SoftwareRasterizer::Path::Portable;
     Raster::DrawTriangleFunction drawTriangle = Raster::drawTrianglePortable;
     Raster::ResolveRowFunction resolveRow = Raster::resolveRowPortable;
 
