@@ -67,7 +67,7 @@ void TestCopyMenu::initTestCase()
 
 void TestCopyMenu::init()
 {
-    m_form.reset(LoadForm<TForm1>());
+    m_form.reset(loadForm<TForm1>());
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
     QApplication::clipboard()->setText(QStringLiteral("before"));
