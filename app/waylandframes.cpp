@@ -14,7 +14,11 @@ namespace {
 bool CompositorDrawsFrames()
 {
     // The connection Qt will make, found the same way (WAYLAND_DISPLAY, else wayland-0); on an
-    // X11 session there is none and this returns at once.
+    // X11 session there is none and this returns at once. Without XDG_RUNTIME_DIR only an
+    // absolute socket path can be reached, and the library would complain about it on stderr.
+    if (!qEnvironmentVariableIsSet("XDG_RUNTIME_DIR") &&
+        !qgetenv("WAYLAND_DISPLAY").startsWith('/'))
+        return false;
     wl_display *display = wl_display_connect(nullptr);
     if (display == nullptr)
         return false;

@@ -233,7 +233,8 @@ void TestShell::longTypedTextReachesTheCommand()
     QCOMPARE(status, 0);
     QCOMPARE(longNumberResult, QStringLiteral("FF0000FF"));
     QCOMPARE(boxes.boxes.size(), 1);
-    QCOMPARE(boxes.boxes[0].text, u'\'' + badText + QStringLiteral("' は浮動小数点数ではありません."));
+    QCOMPARE(boxes.boxes[0].text,
+             u'\'' + badText + QStringLiteral("' は浮動小数点数ではありません."));
     QCOMPARE(nextRunLabel, QStringLiteral("255"));
 }
 

@@ -1,32 +1,17 @@
 #include "resultcopymenu.h"
 
-#include "tform1.h"
+#include "tlabel.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QMenu>
 
-namespace {
-struct Result
-{
-    TLabel *label;
-    TLabel *caption; // the label beside it that names it, or the one that names its kind
-    bool captionBeside;
-};
+#include <utility>
 
-// In the window's reading order; a separator parts the two conversions.
-QList<Result> ResultsOf(TForm1 *form)
-{
-    return {{form->Label4, form->Label6, true},   {form->Label5, form->Label8, true},
-            {form->Label13, form->Label9, true},  {form->Label14, form->Label10, true},
-            {form->Label15, form->Label11, true}, {form->Label12, form->Label6, false},
-            {form->Label16, form->Label8, false}};
-}
-constexpr int FirstOfSecondConversion = 2;
-} // namespace
-
-ResultCopyMenu::ResultCopyMenu(TForm1 *form) : QObject(form), m_form(form)
+ResultCopyMenu::ResultCopyMenu(QWidget *form, Results results, int firstOfSecondConversion)
+    : QObject(form), m_form(form), m_results(std::move(results)),
+      m_firstOfSecondConversion(firstOfSecondConversion)
 {
     form->installEventFilter(this);
 }
@@ -36,7 +21,7 @@ bool ResultCopyMenu::eventFilter(QObject *watched, QEvent *event)
     if (watched != m_form)
         return false;
     if (event->type() == QEvent::ContextMenu) {
-        Open(*static_cast<QContextMenuEvent *>(event));
+        open(*static_cast<QContextMenuEvent *>(event));
         return true;
     }
     // Some platforms (X11) turn the menu key into a context-menu request of their own, which
@@ -59,32 +44,32 @@ bool ResultCopyMenu::eventFilter(QObject *watched, QEvent *event)
     return false;
 }
 
-TLabel *ResultCopyMenu::ResultAt(QPoint formPoint) const
+TLabel *ResultCopyMenu::resultAt(QPoint formPoint) const
 {
-    for (const Result &result : ResultsOf(m_form))
+    for (const Result &result : m_results())
         if (result.label->geometry().contains(formPoint) ||
             (result.captionBeside && result.caption->geometry().contains(formPoint)))
             return result.label;
     return nullptr;
 }
 
-void ResultCopyMenu::Open(const QContextMenuEvent &request)
+void ResultCopyMenu::open(const QContextMenuEvent &request)
 {
     auto *menu = new QMenu(m_form);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->setObjectName(QStringLiteral("ResultCopyMenu"));
     const bool byMouse = request.reason() == QContextMenuEvent::Mouse;
-    TLabel *pointed = byMouse ? ResultAt(m_form->mapFromGlobal(request.globalPos())) : nullptr;
+    TLabel *pointed = byMouse ? resultAt(m_form->mapFromGlobal(request.globalPos())) : nullptr;
     QAction *highlighted = nullptr;
-    const QList<Result> results = ResultsOf(m_form);
+    const QList<Result> results = m_results();
     for (int i = 0; i < results.size(); ++i) {
-        if (i == FirstOfSecondConversion)
+        if (i == m_firstOfSecondConversion)
             menu->addSeparator();
         const QString text = results[i].label->text();
         const QString caption = results[i].caption->text();
-        QAction *action = menu->addAction(
-            text.isEmpty() ? caption + QStringLiteral("をコピー")
-                           : caption + u'「' + text + QStringLiteral("」をコピー"));
+        QAction *action =
+            menu->addAction(text.isEmpty() ? caption + QStringLiteral("をコピー")
+                                           : caption + u'「' + text + QStringLiteral("」をコピー"));
         action->setEnabled(!text.isEmpty());
         // The text as the menu opened: a later conversion cannot run while the menu is up.
         connect(action, &QAction::triggered, action,
@@ -98,7 +83,8 @@ void ResultCopyMenu::Open(const QContextMenuEvent &request)
         // QMenu puts the item's corner at the point; the pointer should rest inside it.
         menu->ensurePolished();
         const QRect item = menu->actionGeometry(highlighted);
-        menu->popup(request.globalPos() - QPoint(item.height() / 2, item.height() / 2), highlighted);
+        menu->popup(request.globalPos() - QPoint(item.height() / 2, item.height() / 2),
+                    highlighted);
     } else {
         menu->popup(request.globalPos());
     }

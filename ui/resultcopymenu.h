@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 
+#include <functional>
+
 class QContextMenuEvent;
-class TForm1;
+class QWidget;
 class TLabel;
 
 // The window's own context menu: it copies a result label's text to the clipboard.
@@ -21,15 +24,29 @@ class ResultCopyMenu : public QObject
     Q_OBJECT
 
 public:
-    // Watches `form`'s context-menu requests; the form owns it.
-    explicit ResultCopyMenu(TForm1 *form);
+    struct Result
+    {
+        TLabel *label;
+        TLabel *caption; // the label beside it that names it, or the one that names its kind
+        bool captionBeside;
+    };
+
+    using Results = std::function<QList<Result>()>;
+
+    // Watches `form`'s context-menu requests; the form owns it. `results` gives them in the
+    // window's reading order, asked for when a menu opens (the labels exist only once the form's
+    // definition has been loaded); a separator stands before the first result of the second
+    // conversion.
+    ResultCopyMenu(QWidget *form, Results results, int firstOfSecondConversion);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void Open(const QContextMenuEvent &request);
-    TLabel *ResultAt(QPoint formPoint) const;
+    void open(const QContextMenuEvent &request);
+    TLabel *resultAt(QPoint formPoint) const;
 
-    TForm1 *m_form;
+    QWidget *m_form;
+    Results m_results;
+    int m_firstOfSecondConversion;
 };

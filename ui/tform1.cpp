@@ -25,7 +25,16 @@ TForm1::TForm1(QWidget *parent) : TForm(parent)
         {"Button2Click", &TForm1::Button2Click},
         {"CornerButton1Click", &TForm1::CornerButton1Click},
     });
-    new ResultCopyMenu(this);
+    // Each result with the caption that names it, in reading order: the RGB-to-number results,
+    // then, after a separator, the number-to-RGB ones.
+    new ResultCopyMenu(
+        this,
+        [this]() -> QList<ResultCopyMenu::Result> {
+            return {{Label4, Label6, true},   {Label5, Label8, true},   {Label13, Label9, true},
+                    {Label14, Label10, true}, {Label15, Label11, true}, {Label12, Label6, false},
+                    {Label16, Label8, false}};
+        },
+        2);
 }
 
 void TForm1::Button1Click(QObject *)
