@@ -173,9 +173,8 @@ void ErrorBox::FitToScreen()
     const int bar = m_view->verticalScrollBar()->sizeHint().width();
     if (LongestRunWithoutBreak(m_text) > LongestUnbrokenRun)
         m_view->setWordWrapMode(QTextOption::WrapAnywhere);
-    const Beginning beginning = MeasureBeginning(m_text, m_view->font(),
-                                                 m_view->document()->defaultTextOption(), widest,
-                                                 roomHeight);
+    const Beginning beginning = MeasureBeginning(
+        m_text, m_view->font(), m_view->document()->defaultTextOption(), widest, roomHeight);
     if (beginning.overflows) {
         // A message too long for the room is laid out once only, as the view draws it: laying
         // out 100,000 characters takes a noticeable time. It wraps at the width of the widest
@@ -195,8 +194,8 @@ void ErrorBox::FitToScreen()
     // breaks the lines at the same places. The view keeps to the width it is given here.
     m_view->setPlainText(m_text);
     m_view->setLineWrapColumnOrWidth(widest);
-    const int width = qMin(qMax(int(std::ceil(m_view->document()->idealWidth())), buttons.width()),
-                           widest);
+    const int width =
+        qMin(qMax(int(std::ceil(m_view->document()->idealWidth())), buttons.width()), widest);
     m_view->setLineWrapColumnOrWidth(width);
     int height = int(std::ceil(m_view->document()->size().height()));
     int viewWidth = width;

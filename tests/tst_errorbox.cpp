@@ -44,11 +44,13 @@ void TestErrorBox::fitsTheScreen_data()
     QTest::newRow("lines") << QStringLiteral("a\nb\n\nc") << false;
     QTest::newRow("50000 short lines") << QStringLiteral("a\n").repeated(50000) << true;
     QTest::newRow("digits between words")
-        << QStringLiteral("'") + repeated(QStringLiteral("9"), 5000) + QStringLiteral("z' は整数ではありません")
+        << QStringLiteral("'") + repeated(QStringLiteral("9"), 5000) +
+               QStringLiteral("z' は整数ではありません")
         << true;
     QTest::newRow("32767 digits") << repeated(QStringLiteral("9"), 32767) << true;
     QTest::newRow("100000 digits") << repeated(QStringLiteral("9"), 100000) << true;
-    QTest::newRow("32767 Japanese") << repeated(QStringLiteral("整数ではありません"), 32767) << true;
+    QTest::newRow("32767 Japanese")
+        << repeated(QStringLiteral("整数ではありません"), 32767) << true;
     QTest::newRow("100000 Japanese")
         << repeated(QStringLiteral("整数ではありません"), 100000) << true;
 }

@@ -204,8 +204,10 @@ void ErrorBoxBenchmark()
                 Form1->Edit4->setText(text);
                 return ClickToPaint(Form1->Button2, true);
             });
-            const QByteArray what =
-                QStringLiteral("  %1 %2").arg(length).arg(japanese ? "Japanese" : "digits").toUtf8();
+            const QByteArray what = QStringLiteral("  %1 %2")
+                                        .arg(length)
+                                        .arg(japanese ? "Japanese" : "digits")
+                                        .toUtf8();
             std::printf("%-44s %9.1f %9.1f\n", what.constData(), figure.median, figure.fastest);
             std::fflush(stdout);
         }
