@@ -7,7 +7,9 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTextBoundaryFinder>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -28,6 +30,76 @@ QMargins FrameOf(const QWidget *window)
 {
     return window && window->windowHandle() ? window->windowHandle()->frameMargins() : QMargins();
 }
+
+// Beyond this many characters without a place to break a line, the text breaks anywhere: the
+// layout looks for a break point from each line it must break anywhere to the end of the run,
+// so a run of 100,000 digits would take it the run's length squared. Lines within such a run
+// break at the same places either way; only where the run meets other text may a break fall
+// elsewhere.
+constexpr qsizetype LongestUnbrokenRun = 1000;
+
+qsizetype LongestRunWithoutBreak(const QString &text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text);
+    qsizetype longest = 0;
+    qsizetype last = 0;
+    for (qsizetype at = finder.toNextBoundary(); at >= 0; at = finder.toNextBoundary()) {
+        longest = qMax(longest, at - last);
+        last = at;
+    }
+    return longest;
+}
+
+// What the lines of a message's beginning need, laid out as the view lays them out.
+struct Beginning
+{
+    bool overflows = false; // taller than the room: the whole message cannot fit
+    qreal widest = 0;       // the widest of the lines laid out
+};
+
+// Lays out the message's lines at `width` only until they are taller than `room`, so that a
+// message of any length costs no more than a screenful. A paragraph cut short is laid out in
+// growing pieces; the last two lines of a piece are not counted, as the text after the cut
+// may still move their breaks. Each line counts without its leading, and paragraphs are split
+// only at line feeds, so the height found is never more than the view's.
+Beginning MeasureBeginning(const QString &text, const QFont &font, const QTextOption &option,
+                           int width, int room)
+{
+    Beginning result;
+    qreal height = 0;
+    for (qsizetype start = 0; start <= text.size();) {
+        qsizetype end = text.indexOf(u'\n', start);
+        if (end < 0)
+            end = text.size();
+        for (qsizetype piece = 4096;; piece *= 2) {
+            const bool cut = end - start > piece;
+            QTextLayout layout(text.mid(start, cut ? piece : end - start), font);
+            layout.setTextOption(option);
+            layout.setCacheEnabled(false);
+            layout.beginLayout();
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())
+                line.setLineWidth(width);
+            layout.endLayout();
+            const int lines = layout.lineCount() - (cut ? 2 : 0);
+            qreal paragraph = 0;
+            for (int i = 0; i < lines; ++i) {
+                const QTextLine line = layout.lineAt(i);
+                paragraph += line.ascent() + line.descent();
+                result.widest = qMax(result.widest, line.naturalTextWidth());
+            }
+            if (height + paragraph > room) {
+                result.overflows = true;
+                return result;
+            }
+            if (!cut) {
+                height += paragraph;
+                break;
+            }
+        }
+        start = end + 1;
+    }
+    return result;
+}
 } // namespace
 
 ErrorBox::ErrorBox(const QString &text, QWidget *owner)
@@ -44,7 +116,6 @@ ErrorBox::ErrorBox(const QString &text, QWidget *owner)
     // Drawn on the box's background, as a message box's text is.
     m_view->viewport()->setAutoFillBackground(false);
     m_view->document()->setDocumentMargin(0);
-    m_view->setPlainText(text);
 
     m_buttons->setCenterButtons(
         style()->styleHint(QStyle::SH_MessageBox_CenterButtons, nullptr, this));
@@ -69,6 +140,10 @@ void ErrorBox::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event); // centres the box over its owner
     KeepOnScreen();
+    // A text of many paragraphs would otherwise be laid out bit by bit in the background after
+    // the box opens, and its scroll bar would not yet reach the end. Here, after the view has
+    // taken its size, the layout is finished once.
+    m_view->document()->idealWidth();
     // What a message box tells a screen reader as it opens.
     QAccessibleEvent alert(this, QAccessible::Alert);
     QAccessible::updateAccessibility(&alert);
@@ -78,8 +153,10 @@ void ErrorBox::FitToScreen()
 {
     const QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr;
     QScreen *screen = ScreenOf(owner);
-    if (!screen)
+    if (!screen) {
+        m_view->setPlainText(m_text);
         return;
+    }
     // The font the view will draw with is settled by the style's polish.
     ensurePolished();
     const QMargins frame = FrameOf(owner);
@@ -91,13 +168,34 @@ void ErrorBox::FitToScreen()
     const int roomHeight =
         room.height() - margins.top() - margins.bottom() - layout()->spacing() - buttons.height();
 
-    // The text wrapped at the widest line allowed, then at the width of its widest line, which
-    // breaks the lines at the same places. The view keeps to the width it is given here.
     const int widest = qMin(WidestLine, roomWidth);
     m_view->setLineWrapMode(QTextEdit::FixedPixelWidth);
+    const int bar = m_view->verticalScrollBar()->sizeHint().width();
+    if (LongestRunWithoutBreak(m_text) > LongestUnbrokenRun)
+        m_view->setWordWrapMode(QTextOption::WrapAnywhere);
+    const Beginning beginning = MeasureBeginning(
+        m_text, m_view->font(), m_view->document()->defaultTextOption(), widest, roomHeight);
+    if (beginning.overflows) {
+        // A message too long for the room is laid out once only, as the view draws it: laying
+        // out 100,000 characters takes a noticeable time. It wraps at the width of the widest
+        // line of its beginning and fills the room, with the scroll bar beside it. The view
+        // takes its size and its wrapping width before the text, so that nothing it does as the
+        // box is shown lays the text out again.
+        const int width = qMin(qMax(int(std::ceil(beginning.widest)), buttons.width()), widest);
+        const int viewWidth = qMin(width + bar, roomWidth);
+        m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        m_view->setLineWrapColumnOrWidth(viewWidth - bar);
+        m_view->setFixedSize(viewWidth, qMax(roomHeight, m_view->fontMetrics().lineSpacing()));
+        m_view->setPlainText(m_text);
+        return;
+    }
+
+    // The text wrapped at the widest line allowed, then at the width of its widest line, which
+    // breaks the lines at the same places. The view keeps to the width it is given here.
+    m_view->setPlainText(m_text);
     m_view->setLineWrapColumnOrWidth(widest);
-    const int width = qMin(qMax(int(std::ceil(m_view->document()->idealWidth())), buttons.width()),
-                           widest);
+    const int width =
+        qMin(qMax(int(std::ceil(m_view->document()->idealWidth())), buttons.width()), widest);
     m_view->setLineWrapColumnOrWidth(width);
     int height = int(std::ceil(m_view->document()->size().height()));
     int viewWidth = width;
@@ -105,7 +203,6 @@ void ErrorBox::FitToScreen()
         height = qMax(roomHeight, m_view->fontMetrics().lineSpacing());
         // The scroll bar beside the text rather than over it, where there is room; where there
         // is not, the text wraps a little narrower.
-        const int bar = m_view->verticalScrollBar()->sizeHint().width();
         viewWidth = qMin(width + bar, roomWidth);
         if (viewWidth - bar < width)
             m_view->setLineWrapColumnOrWidth(viewWidth - bar);

@@ -8,6 +8,8 @@
 
 #include <QTest>
 
+#include <cmath>
+
 class TestErrorBox : public QObject
 {
     Q_OBJECT
@@ -40,9 +42,15 @@ void TestErrorBox::fitsTheScreen_data()
     };
     QTest::newRow("short") << QStringLiteral("'xyz' は浮動小数点数ではありません.") << false;
     QTest::newRow("lines") << QStringLiteral("a\nb\n\nc") << false;
+    QTest::newRow("50000 short lines") << QStringLiteral("a\n").repeated(50000) << true;
+    QTest::newRow("digits between words")
+        << QStringLiteral("'") + repeated(QStringLiteral("9"), 5000) +
+               QStringLiteral("z' は整数ではありません")
+        << true;
     QTest::newRow("32767 digits") << repeated(QStringLiteral("9"), 32767) << true;
     QTest::newRow("100000 digits") << repeated(QStringLiteral("9"), 100000) << true;
-    QTest::newRow("32767 Japanese") << repeated(QStringLiteral("整数ではありません"), 32767) << true;
+    QTest::newRow("32767 Japanese")
+        << repeated(QStringLiteral("整数ではありません"), 32767) << true;
     QTest::newRow("100000 Japanese")
         << repeated(QStringLiteral("整数ではありません"), 100000) << true;
 }
@@ -63,7 +71,12 @@ void TestErrorBox::fitsTheScreen()
     QVERIFY(shown.okInSight);
     QVERIFY(shown.linesFitWidth);
     QVERIFY(shown.endReachable);
-    QCOMPARE(box.textView()->verticalScrollBar()->maximum() > 0, scrolls);
+    QTextEdit *view = box.textView();
+    QCOMPARE(view->verticalScrollBar()->maximum() > 0, scrolls);
+    QCOMPARE(view->verticalScrollBar()->isVisible(), scrolls);
+    // A message that fits takes just the height it needs; one that does not fills the room.
+    if (!scrolls)
+        QCOMPARE(view->height(), int(std::ceil(view->document()->size().height())));
     QCOMPARE(shown.owner, &m_owner);
 }
 

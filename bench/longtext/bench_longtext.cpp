@@ -4,7 +4,11 @@
 // end of such a text, and the conversion command alone. Each figure is the median and the
 // fastest of a few runs, in milliseconds, beside the same figures for a text of 10 characters.
 //
-//   QT_QPA_PLATFORM=offscreen bench_longtext
+//   QT_QPA_PLATFORM=offscreen bench_longtext [--error-box]
+//
+// A second table gives the time from the click to the error box for the texts the box is tried
+// with: 32,767 characters (Qt's default limit of an entry box) and 100,000, of digits (no place
+// to break a line) and of Japanese (a place to break between any two characters).
 //
 // The program runs in-process through the shell, as the real one does: the click goes to the
 // window at the button's centre and the error box is the shell's own. "To error box" ends once
@@ -183,6 +187,32 @@ void Benchmark()
         return result.HexText == u"FF0000FF" ? ms : -1;
     });
 }
+
+void ErrorBoxBenchmark()
+{
+    const auto repeated = [](const QString &piece, int length) {
+        return piece.repeated(length / int(piece.size()) + 1).left(length);
+    };
+    std::printf("\n%-44s %9s %9s\n", "Button2, bad text: click to error box (ms)", "median",
+                "fastest");
+    for (const int length : {32767, Long}) {
+        for (const bool japanese : {false, true}) {
+            // Ends in a letter, so the digits are not a number either.
+            const QString text = japanese ? repeated(QStringLiteral("整数ではありません"), length)
+                                          : repeated(QStringLiteral("9"), length - 1) + u'z';
+            const Figure figure = Measure([&] {
+                Form1->Edit4->setText(text);
+                return ClickToPaint(Form1->Button2, true);
+            });
+            const QByteArray what = QStringLiteral("  %1 %2")
+                                        .arg(length)
+                                        .arg(japanese ? "Japanese" : "digits")
+                                        .toUtf8();
+            std::printf("%-44s %9.1f %9.1f\n", what.constData(), figure.median, figure.fastest);
+            std::fflush(stdout);
+        }
+    }
+}
 } // namespace
 
 int main(int argc, char *argv[])
@@ -193,8 +223,11 @@ int main(int argc, char *argv[])
         Application->Initialize();
         Application->CreateForm(Form1);
         QTimer::singleShot(0, [] {
-            if (QTest::qWaitForWindowExposed(Form1))
-                Benchmark();
+            if (QTest::qWaitForWindowExposed(Form1)) {
+                if (!QCoreApplication::arguments().contains(QStringLiteral("--error-box")))
+                    Benchmark();
+                ErrorBoxBenchmark();
+            }
             Form1->close();
         });
         Application->Run();
