@@ -22,30 +22,13 @@ import zlib
 
 from Xlib import X, display
 
-TITLE_PART = "Ｖｅｒ1.00"
+from xwindow import find_window
+
 # Window coordinates of the controls typed into and clicked (the form definition's geometry).
 EDIT1_CENTRE = (114, 43)
 BUTTON1_CENTRE = (524, 143)
 EDIT4_CENTRE = (168, 291)
 BUTTON2_CENTRE = (532, 319)
-
-
-def find_window(disp, process, timeout):
-    root = disp.screen().root
-    net_wm_name = disp.intern_atom("_NET_WM_NAME")
-    utf8 = disp.intern_atom("UTF8_STRING")
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline and process.poll() is None:
-        for window in root.query_tree().children:
-            try:
-                name = window.get_full_property(net_wm_name, utf8)
-                if name and TITLE_PART in name.value.decode("utf-8", "replace") and \
-                        window.get_attributes().map_state == X.IsViewable:
-                    return window
-            except Exception:  # a window that went away between the listing and the look
-                pass
-        time.sleep(0.1)
-    return None
 
 
 def grab_rgb(window):
@@ -121,7 +104,7 @@ def main():
     errors = tempfile.TemporaryFile(mode="w+")
     process = subprocess.Popen([args.tintalo], stderr=errors)
     try:
-        window = find_window(disp, process, timeout=30)
+        window = find_window(disp, timeout=30, alive=lambda: process.poll() is None)
         if window is None:
             status = process.poll()
             if status is None:

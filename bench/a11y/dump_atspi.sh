@@ -8,12 +8,8 @@
 # for looking at the program, not things it needs.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/../.." && pwd)
-build=$root/build
-if [[ $# -gt 0 && $1 != --* ]]; then
-    build=$(cd "$1" && pwd)
-    shift
-fi
+source "$here/../common.sh" "$@"
+set -- "${args[@]}"
 tintalo=$build/app/tintalo
 [[ -x $tintalo ]] || { echo "$tintalo is not built" >&2; exit 1; }
 for tool in dbus-run-session xvfb-run /usr/libexec/at-spi-bus-launcher; do

@@ -33,7 +33,9 @@ import time
 
 from Xlib import X, display
 
-TITLE_PART = "Ｖｅｒ1.00"
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
+from xwindow import find_window  # noqa: E402
+
 # The preview in window coordinates, and the part of it left of the exit button.
 PREVIEW = (24, 392, 545, 145)
 WATCHED = (24, 392, 300, 145)
@@ -70,24 +72,6 @@ def slope_per_minute(samples):
     var = sum((t - mean_t) ** 2 for t, _ in samples)
     cov = sum((t - mean_t) * (v - mean_v) for t, v in samples)
     return cov / var * 60.0 if var else 0.0
-
-
-def find_window(disp, timeout=20.0):
-    root = disp.screen().root
-    net_wm_name = disp.intern_atom("_NET_WM_NAME")
-    utf8 = disp.intern_atom("UTF8_STRING")
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        for window in root.query_tree().children:
-            try:
-                name = window.get_full_property(net_wm_name, utf8)
-                if name and TITLE_PART in name.value.decode("utf-8", "replace") and \
-                        window.get_attributes().map_state == X.IsViewable:
-                    return window
-            except Exception:
-                pass
-        time.sleep(0.1)
-    return None
 
 
 class Screen:
@@ -233,7 +217,7 @@ def main():
     process = subprocess.Popen([args.tintalo], stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL)
     try:
-        window = find_window(disp)
+        window = find_window(disp, timeout=20)
         if window is None:
             print("FAIL: the window did not appear")
             return 1

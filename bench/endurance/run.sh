@@ -8,10 +8,9 @@
 # Not a test: ten minutes is far beyond what the test command may take.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/../.." && pwd)
-build=$(cd "${1:-$root/build}" && pwd)
-seconds=${2:-600}
-interval=${3:-10}
+source "$here/../common.sh" "$@"
+seconds=${args[0]:-600}
+interval=${args[1]:-10}
 
 tintalo=$build/app/tintalo
 [[ -x $tintalo ]] || { echo "$tintalo is not built" >&2; exit 1; }
@@ -21,6 +20,7 @@ done
 /usr/bin/python3 -c 'import Xlib' 2>/dev/null ||
     { echo "missing: python3-xlib (apt-get install python3-xlib)" >&2; exit 1; }
 
+set --  # privatexvfb.sh hands its arguments to Xvfb
 source "$root/bench/privatexvfb.sh"
 unset QT_QPA_PLATFORM
 /usr/bin/python3 "$here/endurance.py" "$tintalo" --seconds "$seconds" --interval "$interval"

@@ -10,26 +10,9 @@
 # beside them); the instruction counts do not.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/../.." && pwd)
-build=$root/build
-if [[ $# -gt 0 && $1 != --* ]]; then
-    build=$(cd "$1" && pwd)
-    shift
-fi
-
-missing=()
-command -v Xvfb >/dev/null || missing+=(xvfb)
-command -v valgrind >/dev/null || missing+=(valgrind)
-command -v taskset >/dev/null || missing+=(util-linux)
-command -v dbus-run-session >/dev/null || missing+=(dbus-daemon)
-if [[ ${#missing[@]} -gt 0 ]]; then
-    sudo=()
-    [[ $(id -u) -eq 0 ]] || sudo=(sudo)
-    echo "Installing what the preview benchmark needs: ${missing[*]}"
-    { "${sudo[@]}" apt-get update -qq &&
-        DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq \
-            --no-install-recommends "${missing[@]}"; } >/dev/null
-fi
+source "$here/../common.sh" "$@"
+install_missing "the preview benchmark" Xvfb:xvfb valgrind:valgrind taskset:util-linux \
+    dbus-run-session:dbus-daemon
 
 bench=$build/bench/bench_preview
 if [[ ! -x $bench ]]; then
@@ -38,7 +21,6 @@ if [[ ! -x $bench ]]; then
 fi
 
 # The sourced script hands its arguments to Xvfb; ours are bench_preview's.
-args=("$@")
 set --
 source "$root/bench/privatexvfb.sh"
 export QT_QPA_PLATFORM=xcb

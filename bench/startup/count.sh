@@ -10,21 +10,9 @@
 # of a change on a busy machine; what the user waits for is still run.sh's figure.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/../.." && pwd)
-build=$(cd "${1:-$root/build}" && pwd)
-
-missing=()
-command -v valgrind >/dev/null || missing+=(valgrind)
-command -v xvfb-run >/dev/null || missing+=(xvfb xauth)
-command -v dbus-run-session >/dev/null || missing+=(dbus-daemon)
-if [[ ${#missing[@]} -gt 0 ]]; then
-    sudo=()
-    [[ $(id -u) -eq 0 ]] || sudo=(sudo)
-    echo "Installing what the start-up count needs: ${missing[*]}"
-    { "${sudo[@]}" apt-get update -qq &&
-        DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq \
-            --no-install-recommends "${missing[@]}"; } >/dev/null
-fi
+source "$here/../common.sh" "$@"
+install_missing "the start-up count" valgrind:valgrind xvfb-run:xvfb xauth:xauth \
+    dbus-run-session:dbus-daemon
 
 for name in tintalo minimal; do
     if [[ ! -x $build/bench/bench_firstpaint_$name ]]; then

@@ -14,27 +14,12 @@
 # A benchmark, not a test: it needs a quiet machine, and its figures vary with the load.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/../.." && pwd)
-build=$(cd "${1:-$root/build}" && pwd)
-runs=${2:-15}
+source "$here/../common.sh" "$@"
+runs=${args[0]:-15}
 
 # Xvfb for the server, python3-xlib for the watcher.
-missing=()
-command -v Xvfb >/dev/null || missing+=(xvfb)
-command -v dbus-run-session >/dev/null || missing+=(dbus-daemon)
-/usr/bin/python3 -c 'import Xlib.ext.damage' 2>/dev/null || missing+=(python3-xlib)
-if [[ ${#missing[@]} -gt 0 ]]; then
-    sudo=()
-    [[ $(id -u) -eq 0 ]] || sudo=(sudo)
-    echo "Installing what the start-up benchmark needs: ${missing[*]}"
-    if ! { "${sudo[@]}" apt-get update -qq &&
-        DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq \
-            --no-install-recommends "${missing[@]}"; } >/dev/null; then
-        echo "Could not install ${missing[*]}; install them (apt-get install ${missing[*]})" \
-            "and run this again." >&2
-        exit 1
-    fi
-fi
+install_missing "the start-up benchmark" Xvfb:xvfb dbus-run-session:dbus-daemon \
+    python:Xlib.ext.damage:python3-xlib
 
 minimal=$build/bench/bench_minimal_window
 tintalo=$build/app/tintalo

@@ -20,10 +20,9 @@
 # A benchmark, not a test: its figures vary with the load of the machine.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/../.." && pwd)
-build=$(cd "${1:-$root/build}" && pwd)
-rounds=${2:-5}
-seconds=${3:-20}
+source "$here/../common.sh" "$@"
+rounds=${args[0]:-5}
+seconds=${args[1]:-20}
 settle=3
 tintalo=$build/app/tintalo
 [[ -x $tintalo ]] || { echo "$tintalo is not built" >&2; exit 1; }
