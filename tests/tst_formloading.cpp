@@ -188,8 +188,8 @@ void TestFormLoading::changesAfterLoadingApplyAtOnce()
     const QRect grown = label->geometry();
     QVERIFY(grown.height() > label->bounds().height());
 
-    label->setStyledSettings(
-        TTextSettings::DefaultStyledSettings); // size from the look again: 11 px
+    // Size from the look again: 11 px.
+    label->setStyledSettings(TTextSettings::DefaultStyledSettings);
     QCOMPARE(label->font().pixelSize(), 11);
     QVERIFY(label->geometry().height() < grown.height());
     QCOMPARE(label->geometry().center().y(), label->bounds().center().y());
