@@ -4,35 +4,36 @@
 // a form, where each value applies at once), that a control gets one font while the form loads
 // instead of one per setter, and that once loaded every change applies at once again.
 
+#include "propertypath.h"
 #include "tbutton.h"
 #include "tcornerbutton.h"
 #include "tedit.h"
 #include "tform.h"
 #include "tform1.h"
-#include "propertypath.h"
 #include "tlabel.h"
 
 #include <QHash>
 #include <QTest>
 
 #include <memory>
+#include <optional>
 
 namespace {
-constexpr int Bold = TFont::fsBold;
-constexpr int Family = TStyledSetting::ssFamily, FontColor = TStyledSetting::ssFontColor,
-              Style = TStyledSetting::ssStyle;
+constexpr TFont::TFontStyles Bold = TFont::fsBold;
+constexpr TStyledSettings Family = TStyledSetting::ssFamily,
+                          FontColor = TStyledSetting::ssFontColor, Style = TStyledSetting::ssStyle;
 constexpr quint32 Blue = 0xFF0000FF;
 
 // The stored values of one text control, set in the order uic sets them: box, then the dotted
 // font values (dynamic properties, as in the definition), colour, StyledSettings, text. Zero or
-// negative means "not stored".
+// empty means "not stored".
 struct Stored
 {
     QRect box;
     double size = 0;
-    int style = -1;
+    std::optional<TFont::TFontStyles> style;
     quint32 color = 0;
-    int styledSettings = -1;
+    std::optional<TStyledSettings> styledSettings;
     QString text;
 };
 
@@ -62,12 +63,12 @@ QWidget *Make(const QString &kind, QWidget *parent, const Stored &stored)
     };
     if (stored.size > 0)
         setStored(u"Font.Size", stored.size);
-    if (stored.style >= 0)
-        setStored(u"Font.Style", stored.style);
+    if (stored.style) // a number, as uic stores a set in a dynamic property
+        setStored(u"Font.Style", stored.style->toInt());
     if (stored.color != 0)
         control->setProperty("FontColor", stored.color);
-    if (stored.styledSettings >= 0)
-        control->setProperty("StyledSettings", stored.styledSettings);
+    if (stored.styledSettings)
+        control->setProperty("StyledSettings", QVariant::fromValue(*stored.styledSettings));
     control->setProperty("text", stored.text);
     return control;
 }
@@ -109,6 +110,8 @@ private slots:
     void loadedMatchesAppliedAtOnce();
     void oneFontPerControlWhileLoading();
     void changesAfterLoadingApplyAtOnce();
+    void storedSetsArriveAsFlags_data();
+    void storedSetsArriveAsFlags();
 };
 
 void TestFormLoading::loadedMatchesAppliedAtOnce_data()
@@ -124,18 +127,18 @@ void TestFormLoading::loadedMatchesAppliedAtOnce_data()
     QTest::newRow("label own colour")
         << "label" << Stored{{64, 208, 120, 15}, 20, Bold, Blue, Family, ""};
     // Nothing stored: the look's font and colour.
-    QTest::newRow("label look font") << "label" << Stored{{40, 96, 57, 15}, 0, -1, 0, -1, "１６進"};
+    QTest::newRow("label look font") << "label" << Stored{{40, 96, 57, 15}, 0, {}, 0, {}, "１６進"};
     // Size stored but left to the look by the default StyledSettings.
     QTest::newRow("label size from look")
-        << "label" << Stored{{40, 96, 57, 15}, 20, Bold, 0, -1, "１６進"};
+        << "label" << Stored{{40, 96, 57, 15}, 20, Bold, 0, {}, "１６進"};
     QTest::newRow("edit 20 bold, coloured")
-        << "edit" << Stored{{64, 32, 100, 22}, 20, Bold, Blue, -1, "0"};
+        << "edit" << Stored{{64, 32, 100, 22}, 20, Bold, Blue, {}, "0"};
     QTest::newRow("edit 20 bold, look colour")
-        << "edit" << Stored{{40, 280, 257, 22}, 20, Bold, 0, -1, ""};
+        << "edit" << Stored{{40, 280, 257, 22}, 20, Bold, 0, {}, ""};
     QTest::newRow("button 20 bold")
         << "button" << Stored{{456, 128, 137, 30}, 20, Bold, 0, Family | FontColor, "ＲＧＢ→数値"};
     QTest::newRow("corner button, style from look")
-        << "corner" << Stored{{352, 464, 97, 41}, 20, -1, 0, Family | Style, "終了"};
+        << "corner" << Stored{{352, 464, 97, 41}, 20, {}, 0, Family | Style, "終了"};
 }
 
 void TestFormLoading::loadedMatchesAppliedAtOnce()
@@ -185,13 +188,73 @@ void TestFormLoading::changesAfterLoadingApplyAtOnce()
     const QRect grown = label->geometry();
     QVERIFY(grown.height() > label->bounds().height());
 
-    label->setStyledSettings(TStyledSetting::Default); // size from the look again: 11 px
+    // Size from the look again: 11 px.
+    label->setStyledSettings(TTextSettings::DefaultStyledSettings);
     QCOMPARE(label->font().pixelSize(), 11);
     QVERIFY(label->geometry().height() < grown.height());
     QCOMPARE(label->geometry().center().y(), label->bounds().center().y());
 
     form->Edit1->setFontColor(0xFF006400);
     QCOMPARE(form->Edit1->palette().color(QPalette::Text).rgba(), 0xFF006400u);
+}
+
+void TestFormLoading::storedSetsArriveAsFlags_data()
+{
+    // "Font.Style" as the generated code stores it in the dynamic property: the set's members
+    // combined into a number. StyledSettings goes through its setter.
+    QTest::addColumn<QVariant>("storedStyle");
+    QTest::addColumn<TStyledSettings>("styledSettings");
+    QTest::addColumn<QByteArray>("styleKeys");
+    QTest::addColumn<QByteArray>("settingsKeys");
+
+    QTest::newRow("none") << QVariant(0) << TStyledSettings() << QByteArray() << QByteArray();
+    QTest::newRow("fsBold, ssFamily|ssFontColor")
+        << QVariant(TFont::fsBold) << (TStyledSetting::ssFamily | TStyledSetting::ssFontColor)
+        << QByteArray("fsBold") << QByteArray("ssFamily|ssFontColor");
+    QTest::newRow("fsBold|fsItalic, ssSize")
+        << QVariant(TFont::fsBold | TFont::fsItalic) << TStyledSettings(TStyledSetting::ssSize)
+        << QByteArray("fsBold|fsItalic") << QByteArray("ssSize");
+    // A value that already has the flag type arrives as well.
+    QTest::newRow("fsUnderline|fsStrikeOut as flags, ssOther")
+        << QVariant::fromValue(TFont::fsUnderline | TFont::fsStrikeOut)
+        << TStyledSettings(TStyledSetting::ssOther) << QByteArray("fsUnderline|fsStrikeOut")
+        << QByteArray("ssOther");
+}
+
+void TestFormLoading::storedSetsArriveAsFlags()
+{
+    QFETCH(QVariant, storedStyle);
+    QFETCH(TStyledSettings, styledSettings);
+    QFETCH(QByteArray, styleKeys);
+    QFETCH(QByteArray, settingsKeys);
+
+    TForm form;
+    form.beginLoading();
+    auto *label = new TLabel(&form);
+    label->setProperty("Font.Style", storedStyle);
+    label->setStyledSettings(styledSettings);
+    form.finishLoading();
+
+    // The path was applied: the font holds the value and the stored copy is gone.
+    QVERIFY(!label->property("Font.Style").isValid());
+    const PropertyTarget style = resolvePropertyPath(label, u"Font.Style");
+    const PropertyTarget settings = resolvePropertyPath(label, u"StyledSettings");
+    QVERIFY(style.property.isFlagType());
+    QVERIFY(settings.property.isFlagType());
+    QCOMPARE(style.read().metaType(), QMetaType::fromType<TFont::TFontStyles>());
+    QCOMPARE(settings.read().metaType(), QMetaType::fromType<TStyledSettings>());
+    // The keys are the definition's names.
+    QCOMPARE(style.property.enumerator().valueToKeys(label->Font()->Style().toInt()), styleKeys);
+    QCOMPARE(settings.property.enumerator().valueToKeys(label->StyledSettings().toInt()),
+             settingsKeys);
+    QCOMPARE(label->StyledSettings(), styledSettings);
+
+    // None of these rows takes the style from the look, so the font shows it.
+    const TFont::TFontStyles stored = label->Font()->Style();
+    QCOMPARE(label->font().bold(), stored.testFlag(TFont::fsBold));
+    QCOMPARE(label->font().italic(), stored.testFlag(TFont::fsItalic));
+    QCOMPARE(label->font().underline(), stored.testFlag(TFont::fsUnderline));
+    QCOMPARE(label->font().strikeOut(), stored.testFlag(TFont::fsStrikeOut));
 }
 
 QTEST_MAIN(TestFormLoading)

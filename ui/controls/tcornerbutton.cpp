@@ -75,8 +75,8 @@ void TCornerButton::updatePlacement()
         return;
     const QTransform toParent = boxToParent();
     const QRectF box(QPointF(0, 0), m_box.size());
-    const QRect outer = toParent.mapRect(box).toAlignedRect().adjusted(
-        -int(Fringe), -int(Fringe), int(Fringe), int(Fringe));
+    const QRect outer = toParent.mapRect(box).toAlignedRect().adjusted(-int(Fringe), -int(Fringe),
+                                                                       int(Fringe), int(Fringe));
     QWidget::setGeometry(outer);
     m_boxToWidget = toParent * QTransform::fromTranslate(-outer.x(), -outer.y());
 
@@ -99,16 +99,11 @@ bool TCornerButton::hitButton(const QPoint &pos) const
 
 TCornerButton::FaceKey TCornerButton::currentFaceKey(const QStyleOptionButton &option) const
 {
-    return FaceKey{int(option.state),
-                   int(option.features),
-                   option.text,
-                   option.icon.cacheKey(),
-                   option.iconSize,
-                   option.palette.cacheKey(),
-                   font(),
-                   option.direction,
-                   option.rect,
-                   m_boxToWidget,
+    return FaceKey{option.state,    option.features,
+                   option.text,     option.icon.cacheKey(),
+                   option.iconSize, option.palette.cacheKey(),
+                   font(),          option.direction,
+                   option.rect,     m_boxToWidget,
                    style()};
 }
 

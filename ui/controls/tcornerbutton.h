@@ -7,11 +7,10 @@
 #include <QFont>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyleOption>
 #include <QTransform>
 
 #include <optional>
-
-class QStyleOptionButton;
 
 // A push button that can be scaled, turned and made partly transparent, drawn in the look of a
 // push button with its text turning and scaling with it.
@@ -86,8 +85,8 @@ private:
     // What the recorded look was drawn from.
     struct FaceKey
     {
-        int state = 0;
-        int features = 0;
+        QStyle::State state;
+        QStyleOptionButton::ButtonFeatures features;
         QString text;
         qint64 icon = 0;
         QSize iconSize;

@@ -7,7 +7,8 @@
 #include <limits>
 
 // No StyledSettings stored: the font and colour are all the box's own.
-TEdit::TEdit(QWidget *parent) : QLineEdit(parent), TTextSettings(this, QPalette::Text, 0)
+TEdit::TEdit(QWidget *parent)
+    : QLineEdit(parent), TTextSettings(this, QPalette::Text, TStyledSettings())
 {
     setFrame(false);
     setTextMargins(1, 0, 1, 0);

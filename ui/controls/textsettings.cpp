@@ -6,21 +6,22 @@
 #include <QWidget>
 
 namespace {
-QFont makeFont(const QString &family, double pixelSize, int style)
+QFont makeFont(const QString &family, double pixelSize, TFont::TFontStyles style)
 {
     QFont font = QApplication::font();
     if (!family.isEmpty())
         font.setFamilies({family});
     font.setPixelSize(qMax(1, qRound(pixelSize)));
-    font.setBold((style & TFont::fsBold) != 0);
-    font.setItalic((style & TFont::fsItalic) != 0);
-    font.setUnderline((style & TFont::fsUnderline) != 0);
-    font.setStrikeOut((style & TFont::fsStrikeOut) != 0);
+    font.setBold(style.testFlag(TFont::fsBold));
+    font.setItalic(style.testFlag(TFont::fsItalic));
+    font.setUnderline(style.testFlag(TFont::fsUnderline));
+    font.setStrikeOut(style.testFlag(TFont::fsStrikeOut));
     return font;
 }
 } // namespace
 
-TTextSettings::TTextSettings(QWidget *control, QPalette::ColorRole textRole, int styledSettings)
+TTextSettings::TTextSettings(QWidget *control, QPalette::ColorRole textRole,
+                             TStyledSettings styledSettings)
     : m_control(control), m_textRole(textRole), m_styledSettings(styledSettings)
 {
     QObject::connect(&m_font, &TFont::Changed, control, [this] { applyTextSettings(); });
@@ -34,7 +35,7 @@ void TTextSettings::setFontColor(quint32 color)
     applyTextSettings();
 }
 
-void TTextSettings::setStyledSettings(int settings)
+void TTextSettings::setStyledSettings(TStyledSettings settings)
 {
     if (settings == m_styledSettings)
         return;
@@ -55,12 +56,14 @@ void TTextSettings::applyTextSettings()
         return;
     }
     m_pending = false;
-    using namespace TStyledSetting;
-    const auto fromLook = [this](int setting) { return (m_styledSettings & setting) != 0; };
-    m_control->setFont(makeFont(fromLook(ssFamily) ? QString() : m_font.Family(),
-                                fromLook(ssSize) ? TFont::DefaultSize : m_font.Size(),
-                                fromLook(ssStyle) ? 0 : m_font.Style()));
-    const quint32 color = fromLook(ssFontColor) ? LookFontColor : m_fontColor;
+    const auto fromLook = [this](TStyledSetting setting) {
+        return m_styledSettings.testFlag(setting);
+    };
+    m_control->setFont(
+        makeFont(fromLook(TStyledSetting::ssFamily) ? QString() : m_font.Family(),
+                 fromLook(TStyledSetting::ssSize) ? TFont::DefaultSize : m_font.Size(),
+                 fromLook(TStyledSetting::ssStyle) ? TFont::TFontStyles() : m_font.Style()));
+    const quint32 color = fromLook(TStyledSetting::ssFontColor) ? LookFontColor : m_fontColor;
     QPalette palette = m_control->palette();
     palette.setColor(m_textRole, QColor::fromRgba(color));
     m_control->setPalette(palette);

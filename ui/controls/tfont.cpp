@@ -18,7 +18,7 @@ void TFont::setSize(double size)
     emit Changed();
 }
 
-void TFont::setStyle(int style)
+void TFont::setStyle(TFontStyles style)
 {
     if (style == m_style)
         return;

@@ -12,11 +12,14 @@ class TFont : public QObject
     Q_OBJECT
     Q_PROPERTY(QString Family READ Family WRITE setFamily NOTIFY Changed)
     Q_PROPERTY(double Size READ Size WRITE setSize NOTIFY Changed)
-    Q_PROPERTY(int Style READ Style WRITE setStyle NOTIFY Changed)
+    Q_PROPERTY(TFontStyles Style READ Style WRITE setStyle NOTIFY Changed)
 
 public:
-    // Font.Style members, combined with |.
+    // Font.Style members, combined with |. Unscoped: the definition spells them `TFont::fsBold`,
+    // and its generated code stores a set in a dynamic property as the number.
     enum TFontStyle : int { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
+    Q_DECLARE_FLAGS(TFontStyles, TFontStyle)
+    Q_FLAG(TFontStyles)
 
     static constexpr double DefaultSize = 11;
 
@@ -24,10 +27,10 @@ public:
 
     QString Family() const { return m_family; }
     double Size() const { return m_size; }
-    int Style() const { return m_style; }
+    TFontStyles Style() const { return m_style; }
     void setFamily(const QString &family);
     void setSize(double size);
-    void setStyle(int style);
+    void setStyle(TFontStyles style);
 
 signals:
     void Changed();
@@ -35,5 +38,7 @@ signals:
 private:
     QString m_family; // empty: the toolkit's default family
     double m_size = DefaultSize;
-    int m_style = 0;
+    TFontStyles m_style;
 };
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(TFont::TFontStyles)
