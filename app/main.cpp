@@ -15,7 +15,7 @@ int main(int argc, char *argv[])
     std::setlocale(LC_ALL, "");
     PrefetchJapaneseSansSerifFamily();
     ExitCleanlyIfNoPlatform();
-    PreferCompositorWindowFrames();
+    PreferCompositorWindowFrames(argc, argv);
     QApplication toolkit(argc, argv);
     TApplication application;
     return application.Execute([] {

@@ -12,8 +12,51 @@
 #include <QIcon>
 #include <QImageReader>
 #include <QLocale>
+#include <QTimer>
+
+#include <utility>
 
 TApplication *Application = nullptr;
+
+namespace {
+
+// Runs `work` once `window` has shown its first frame, so that what that frame does not show
+// never holds it up. The window's own paint event opens each frame; its children are painted and
+// the frame is flushed to the window system before the loop takes the queued call. A window that
+// is never exposed (started hidden on another workspace, say) gets the work after a second.
+class AfterFirstFrame : public QObject
+{
+public:
+    AfterFirstFrame(QWidget *window, std::function<void()> work)
+        : QObject(window), m_work(std::move(work))
+    {
+        window->installEventFilter(this);
+        QTimer::singleShot(1000, this, [this] { run(); });
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            QMetaObject::invokeMethod(
+                this, [this] { run(); }, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    void run()
+    {
+        if (!m_work)
+            return;
+        parent()->removeEventFilter(this);
+        std::exchange(m_work, {})();
+        deleteLater();
+    }
+
+    std::function<void()> m_work;
+};
+
+} // namespace
 
 // Q_INIT_RESOURCE may not stand inside a namespace or a class. The icons live in a static
 // library, whose resource initialiser nothing would otherwise pull in.
@@ -56,19 +99,6 @@ int TApplication::Execute(const std::function<void()> &startup) noexcept
 
 void TApplication::Initialize()
 {
-    InitIconResources();
-    // Sizes for title bars, task bars and window switchers. The 256 px picture reaches the
-    // desktop through the installed theme icon; decoding it here would cost more than the rest of
-    // the window icon together, at every start.
-    QIcon icon;
-    for (int size : {16, 24, 32, 48}) {
-        // Named as PNG, and no guessing: a reader left to detect the format loads every image
-        // format plugin (JPEG, GIF, ICO...) to ask it first, before the built-in PNG decoder.
-        QImageReader reader(QStringLiteral(":/icons/tintalo-%1.png").arg(size), "png");
-        reader.setAutoDetectImageFormat(false);
-        icon.addPixmap(QPixmap::fromImage(reader.read()));
-    }
-    QApplication::setWindowIcon(icon);
     // Every text of the window is Japanese or mixes Japanese with Latin letters. Outside a
     // Japanese locale Qt's default family (DejaVu Sans, say) has no kana or kanji, so each text
     // would be set in two fonts of different shapes and heights, and its first drawing would go
@@ -84,7 +114,28 @@ void TApplication::Initialize()
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.tintalo"));
     // Only closing the main form ends the program, never the closing of some other window.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Installed before any window exists: a translator installed later sends every widget a
+    // language change, and each repaints.
     InstallQtTranslations(*QCoreApplication::instance());
+}
+
+// Set once the first frame is on the screen (Run): nothing inside the window shows the icon, and
+// decoding its pictures would hold up the first frame.
+void TApplication::SetWindowIcon()
+{
+    InitIconResources();
+    // Sizes for title bars, task bars and window switchers. The 256 px picture reaches the
+    // desktop through the installed theme icon; decoding it here would cost more than the rest of
+    // the window icon together, at every start.
+    QIcon icon;
+    for (int size : {16, 24, 32, 48}) {
+        // Named as PNG, and no guessing: a reader left to detect the format loads every image
+        // format plugin (JPEG, GIF, ICO...) to ask it first, before the built-in PNG decoder.
+        QImageReader reader(QStringLiteral(":/icons/tintalo-%1.png").arg(size), "png");
+        reader.setAutoDetectImageFormat(false);
+        icon.addPixmap(QPixmap::fromImage(reader.read()));
+    }
+    QApplication::setWindowIcon(icon);
 }
 
 void TApplication::Run()
@@ -97,6 +148,7 @@ void TApplication::Run()
     if (auto *form = qobject_cast<TForm *>(m_mainForm))
         connect(form, &TForm::Closed, this, &TApplication::Terminate);
     m_mainForm->show();
+    new AfterFirstFrame(m_mainForm, [] { runHandler(&TApplication::SetWindowIcon); });
     QApplication::exec();
 }
 

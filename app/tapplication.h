@@ -40,7 +40,8 @@ public:
     // failed, so that a window that never opened is not reported as a success.
     int Execute(const std::function<void()> &startup) noexcept;
 
-    // Window icon, version, the look's font family and Qt's own translations; nothing shown.
+    // Version, the look's font family and Qt's own translations; nothing shown. The window icon
+    // follows once the main form's first frame is on the screen (Run).
     void Initialize();
 
     // Records the request; Run creates the window and then fills in `reference`, which is
@@ -55,8 +56,9 @@ public:
         });
     }
 
-    // Creates the requested windows in order, shows the first as the main form and runs the
-    // message loop until Terminate. Rethrows an error of the windows' creation.
+    // Creates the requested windows in order, shows the first as the main form, sets the window
+    // icon once its first frame is painted and runs the message loop until Terminate. Rethrows
+    // an error of the windows' creation.
     void Run();
 
     // Ends the message loop once the current event has been handled.
@@ -77,6 +79,8 @@ public:
     QWidget *MainForm() const { return m_mainForm; }
 
 private:
+    static void SetWindowIcon();
+
     std::vector<std::function<std::unique_ptr<QWidget>()>> m_requests;
     std::vector<std::unique_ptr<QWidget>> m_forms; // destroyed before the QApplication
     QPointer<QWidget> m_mainForm;

@@ -10,6 +10,20 @@
 
 namespace {
 
+// Whether Qt will try its Wayland plugin: named by a -platform argument or QT_QPA_PLATFORM, or,
+// where neither names a plugin, a Wayland session (WAYLAND_DISPLAY or XDG_SESSION_TYPE says so).
+// On an X11 session nothing more is done.
+bool QtMayChooseWayland(int argc, char **argv)
+{
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
+            return std::strstr(argv[i + 1], "wayland") != nullptr;
+    if (const QByteArray platform = qgetenv("QT_QPA_PLATFORM"); !platform.isEmpty())
+        return platform.contains("wayland");
+    return qEnvironmentVariableIsSet("WAYLAND_DISPLAY") ||
+           qgetenv("XDG_SESSION_TYPE") == QByteArrayLiteral("wayland");
+}
+
 // Whether the compositor announces the global through which a client asks it to draw frames.
 bool CompositorDrawsFrames()
 {
@@ -40,15 +54,15 @@ bool CompositorDrawsFrames()
 
 } // namespace
 
-void PreferCompositorWindowFrames()
+void PreferCompositorWindowFrames(int argc, char **argv)
 {
     if (!qEnvironmentVariableIsSet("QT_WAYLAND_DISABLE_WINDOWDECORATION") &&
-        CompositorDrawsFrames())
+        QtMayChooseWayland(argc, argv) && CompositorDrawsFrames())
         qputenv("QT_WAYLAND_DISABLE_WINDOWDECORATION", QByteArrayLiteral("1"));
 }
 
 #else
 
-void PreferCompositorWindowFrames() {}
+void PreferCompositorWindowFrames(int, char **) {}
 
 #endif

@@ -11,7 +11,8 @@
 // skips the question and EGL with it. Where frames are left to the client (GNOME, weston), Qt's
 // frame is the window's only title bar and stays, EGL included.
 //
-// Call before the QApplication exists. Leaves the variable alone when the user has set it, and
-// does nothing when no Wayland compositor answers or the program was built without
-// libwayland-client.
-void PreferCompositorWindowFrames();
+// Call before the QApplication exists, with the program's arguments (Qt's -platform among them).
+// Leaves the variable alone when the user has set it, and does nothing when Qt will not try
+// Wayland (an X11 session), when no Wayland compositor answers or when the program was built
+// without libwayland-client.
+void PreferCompositorWindowFrames(int argc, char **argv);

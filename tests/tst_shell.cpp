@@ -290,15 +290,29 @@ void TestShell::startupFailureExitsNonZero()
     QCOMPARE(boxes.boxes[0].owner, nullptr);
 }
 
+// The version is set at start-up; the window icon, which the first frame does not need, once the
+// loop has run after it, on the window as well.
 void TestShell::resources()
 {
-    TApplication application;
-    application.Initialize();
+    QApplication::setWindowIcon(QIcon()); // as an earlier start in this process left it
+    bool timedOut = false;
+    QList<QSize> appSizes, windowSizes;
+    const int status = RunProgram(
+        [&] {
+            QTRY_VERIFY(!QApplication::windowIcon().isNull());
+            appSizes = QApplication::windowIcon().availableSizes();
+            windowSizes = Form1->windowIcon().availableSizes();
+            Form1->close();
+        },
+        &timedOut);
+    QVERIFY(!timedOut);
+    QCOMPARE(status, 0);
     QCOMPARE(QCoreApplication::applicationVersion(), QStringLiteral("1.0.0.0"));
     // The window icon carries 16 to 48 px; 256 px comes from the installed theme icon.
-    const QList<QSize> sizes = QApplication::windowIcon().availableSizes();
-    for (int size : {16, 24, 32, 48})
-        QVERIFY2(sizes.contains(QSize(size, size)), qPrintable(QString::number(size)));
+    for (int size : {16, 24, 32, 48}) {
+        QVERIFY2(appSizes.contains(QSize(size, size)), qPrintable(QString::number(size)));
+        QVERIFY2(windowSizes.contains(QSize(size, size)), qPrintable(QString::number(size)));
+    }
 }
 
 // The family looked up ahead on its own thread is the one a direct look-up finds, and is taken

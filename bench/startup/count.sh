@@ -2,7 +2,11 @@
 # Start-up instruction counts: tintalo and the minimal Qt window (the same sources as run.sh times,
 # built as bench_firstpaint_tintalo and bench_firstpaint_minimal with a hook that ends the program
 # once its first window has been painted), each run once under callgrind on its own Xvfb. Prints
-# the instructions up to the first frame, their ratio, and where tintalo's go.
+# the instructions up to the first frame, their ratio, and where tintalo's go; and the same for
+# the main thread alone. tintalo looks up its font on a thread of its own while the main thread
+# starts Qt, and waits for it before it makes the window: what runs on the main thread after that
+# wait is what the window's first frame waits for, so only the main thread's work after it shows
+# on a quiet machine with two cores, while all of it counts on a busy one.
 #
 #   bash bench/startup/count.sh [BUILD_DIR]      default: build
 #
@@ -24,32 +28,40 @@ done
 
 workdir=$(mktemp -d)
 trap 'rm -rf "$workdir"' EXIT
-declare -A total
+declare -A total main
 for name in tintalo minimal; do
     # The first run fills the page cache and fontconfig's caches, as run.sh's unmeasured launch.
-    for out in /dev/null "$workdir/$name.out"; do
-        # A session bus as on a desktop, as run.sh has.
+    for out in "$workdir/warm-$name.out" "$workdir/$name.out"; do
+        # A session bus as on a desktop, as run.sh has. One file per thread: NAME.out-01 is the
+        # main thread's.
         QT_QPA_PLATFORM=xcb dbus-run-session -- xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
-            valgrind --tool=callgrind --callgrind-out-file="$out" \
+            valgrind --tool=callgrind --separate-threads=yes --callgrind-out-file="$out" \
             "$build/bench/bench_firstpaint_$name" >"$workdir/$name.log" 2>&1 || {
             cat "$workdir/$name.log" >&2
             exit 1
         }
     done
-    total[$name]=$(sed -n 's/^summary: //p' "$workdir/$name.out")
+    total[$name]=$(cat "$workdir/$name.out"-* | sed -n 's/^summary: //p' | awk '{ s += $1 } END { print s }')
+    main[$name]=$(sed -n 's/^summary: //p' "$workdir/$name.out-01")
 done
 
 echo "instructions from launch to the first painted frame (callgrind, one run each)"
-awk -v t="${total[tintalo]}" -v m="${total[minimal]}" 'BEGIN {
+awk -v t="${total[tintalo]}" -v m="${total[minimal]}" \
+    -v tm="${main[tintalo]}" -v mm="${main[minimal]}" 'BEGIN {
     printf "  %-44s %14.1f M\n", "tintalo", t / 1e6
     printf "  %-44s %14.1f M\n", "minimal", m / 1e6
     printf "ratio tintalo/minimal: %.2f\n", t / m
+    printf "  %-44s %14.1f M\n", "tintalo, main thread", tm / 1e6
+    printf "  %-44s %14.1f M\n", "minimal, main thread", mm / 1e6
+    printf "ratio tintalo/minimal, main threads: %.2f\n", tm / mm
 }'
 
 # Inclusive counts of the steps of tintalo's start, in the order they run.
 echo
 echo "tintalo, inclusive, by step:"
-callgrind_annotate --inclusive=yes --threshold=100 "$workdir/tintalo.out" 2>/dev/null |
+for thread in "$workdir/tintalo.out"-*; do
+    callgrind_annotate --inclusive=yes --threshold=100 "$thread" 2>/dev/null
+done |
     awk '
     function show(label, pattern) {
         for (i = 1; i <= n; ++i)
@@ -63,7 +75,7 @@ callgrind_annotate --inclusive=yes --threshold=100 "$workdir/tintalo.out" 2>/dev
     { lines[++n] = $0 }
     END {
         show("QApplication constructor", "QApplication::QApplication\\(int&")
-        show("TApplication::Initialize (icon, font...)", "TApplication::Initialize\\(\\) \\[")
+        show("TApplication::Initialize (font, translations)", "TApplication::Initialize\\(\\) \\[")
         show("fontconfig start-up (own thread; minimal: main)", "FcInitLoadConfigAndFonts \\[")
         show("setupUi (the definition)", "Ui_TForm1::setupUi\\(TForm\\*\\) \\[")
         show("  font database (also in minimal)", "QFontDatabasePrivate::ensureFontDatabase\\(\\) \\[")
