@@ -22,8 +22,7 @@
 //                                    20) on rasteriser path P, bracketed for callgrind
 //   bench_preview --screens DIR      PNG screenshots of the window at chosen animation times:
 //                                    scene-*.png painted afresh (grab()), window-*.png as the
-//                                    window shows them (its backing store; on the offscreen
-//                                    platform or one whose screen grabs can read it)
+//                                    window shows them (its backing store, device pixels)
 //
 // Four programs are measured, each from outside as a process: (a) bench_floor timer, an empty Qt
 // window woken every 30 ms; (b) bench_floor image, the same repainting a cached 545x145 image on
@@ -52,13 +51,13 @@
 #include "tshape3d.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QScreen>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -224,10 +223,14 @@ int takeScreens(const QString &directory)
         form->grab().save(path);
         std::printf("%s\n", qPrintable(path));
         // grab() paints the window afresh into a pixmap of its own; what the window itself
-        // shows is its backing store, painted by the update that processEvents() ran.
-        const QString shown = directory + "/window-" + name + ".png";
-        form->screen()->grabWindow(form->winId()).save(shown);
-        std::printf("%s\n", qPrintable(shown));
+        // shows is its backing store, painted by the update that processEvents() ran, in
+        // device pixels.
+        QPaintDevice *store = form->backingStore()->paintDevice();
+        if (store && store->devType() == QInternal::Image) {
+            const QString shown = directory + "/window-" + name + ".png";
+            static_cast<QImage *>(store)->save(shown);
+            std::printf("%s\n", qPrintable(shown));
+        }
     };
     save("start"); // width 0, x-scale -20, button opacity 0.3
     advance(2.5);
