@@ -101,12 +101,13 @@ void TestWindowPicture::showAndRepaint(qreal ratio, double seconds, bool buttonO
 
     TCornerButton *button = m_form->CornerButton1;
     if (buttonOnly) {
-        // The scene is as it was: the preview copies its image and blends the button again.
+        // The scene is as it was: the preview copies its image and blends the button again, on
+        // the update that the opacity change asks for itself.
         const double opacity = button->Opacity();
         button->setOpacity(opacity / 2);
-        m_form->repaint(button->geometry());
+        m_form->repaint();
         button->setOpacity(opacity);
-        m_form->repaint(button->geometry());
+        QCoreApplication::sendPostedEvents();
     } else {
         m_form->Viewport3D1->invalidateScene();
         m_form->repaint();

@@ -65,11 +65,13 @@ void TCornerButton::setOpacity(double opacity)
     if (opacity == m_opacity)
         return;
     m_opacity = opacity;
-    // The bounding box in one piece: update() would mark the mask, dozens of rectangles that
-    // are painted and flushed to the display one by one.
-    QWidget *parent = parentWidget();
-    if (parent && isVisible())
-        parent->update(geometry());
+    // Left to the host, the look is repainted by repainting the host under the bounding box, in
+    // one piece: update() would mark the mask, dozens of rectangles that are painted and sent to
+    // the display one by one. (The parent's update() would not do: an opaque child such as the
+    // host covers that part of the parent, so Qt paints nothing there.) From the host's look to
+    // the button's own, update() repaints the host under the mask as well.
+    if (leavesPaintingToHost())
+        m_paintHost->update(geometry().translated(-m_paintHost->pos()));
     else
         update();
     emit OpacityChanged();

@@ -38,14 +38,14 @@ class QStyleOptionButton;
 // text drawn straight onto the opaque window is blended with gamma correction, which text recorded
 // on a transparent image cannot have.
 //
-// Painting through a host. An opacity change repaints the button's bounding box through its
-// parent: the mask's many rectangles would otherwise each be painted, and sent to the display
-// server, on their own. And while the button is partly transparent and lies wholly within its
-// paint host (setPaintHost: a sibling beneath it, the preview), painting into the window is left
-// to the host: the host's own paint calls paintOver(), which blends the recorded layers right
-// after the host's picture, and the button's paint event paints nothing. The window then paints
-// those pixels once rather than twice. Anything else (full opacity, a grab(), a render()) paints
-// as above.
+// Painting through a host. While the button is partly transparent and lies wholly within its
+// paint host (setPaintHost: a sibling beneath it, the preview), at a whole device pixel ratio,
+// painting into the window is left to the host: the host's own paint calls paintOver(), which
+// blends the recorded layers right after the host's picture, and the button's paint event paints
+// nothing. The window then paints those pixels once rather than twice, and an opacity change
+// repaints the host under the button's bounding box, one rectangle, rather than the mask's
+// dozens, each painted and sent to the display server on its own. Anything else (full opacity,
+// a grab(), a render()) paints as above.
 class TCornerButton : public QPushButton, public TTextSettings
 {
     Q_OBJECT
