@@ -309,6 +309,19 @@ void drawTriangleWith(const TriangleSetup &setup, const Band &band, int firstRow
 }
 
 
+// Fills [from, to) with `pixel`, eight pixels a step: a frame resolved into the window writes
+// whole rows, most of them background, which a plain loop writes one pixel at a time.
+inline void fillPixelsSse2(quint32 *from, quint32 *to, quint32 pixel)
+{
+    const __m128i fill = _mm_set1_epi32(int(pixel));
+    for (; to - from >= 8; from += 8) {
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(from), fill);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(from + 4), fill);
+    }
+    for (; from < to; ++from)
+        *from = pixel;
+}
+
 // resolveRow without reading the samples that hold the background: outside `used` the band holds
 // the background, so those pixels are the background itself, made opaque. Fills the pixels of
 // `columns` outside `used`, clears the samples of `used` outside `columns`, and returns the part
@@ -323,11 +336,11 @@ inline Run fillBackgroundAround(quint32 *samples, float *depths, quint32 *pixels
     const quint32 backgroundPixel = background | 0xFF000000u;
     quint32 *const end = pixels + (columns.last - columns.first + 1);
     if (inside.isEmpty()) {
-        std::fill(pixels, end, backgroundPixel);
+        fillPixelsSse2(pixels, end, backgroundPixel);
         return inside;
     }
-    std::fill(pixels, pixels + (inside.first - columns.first), backgroundPixel);
-    std::fill(pixels + (inside.last + 1 - columns.first), end, backgroundPixel);
+    fillPixelsSse2(pixels, pixels + (inside.first - columns.first), backgroundPixel);
+    fillPixelsSse2(pixels + (inside.last + 1 - columns.first), end, backgroundPixel);
     return inside;
 }
 
