@@ -62,6 +62,7 @@ private slots:
     void shownPictureIsTheTwoPassOne();
     void grabGivesTheShownPicture_data() { shownPictureIsTheTwoPassOne_data(); }
     void grabGivesTheShownPicture();
+    void fadeRepaintsTheBoxInOnePiece();
 
 private:
     // The window on the screen of `ratio`, its animations `seconds` in and painted, then
@@ -177,6 +178,31 @@ void TestWindowPicture::grabGivesTheShownPicture()
     const QString difference =
         firstDifference(window.copy(QRect(QPoint(0, 0), grabbed.size())), grabbed);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
+}
+
+// An opacity change repaints the preview under the button's bounding box as one rectangle: the
+// mask's rectangles, each painted and sent to the display on its own, cost more than the pixels.
+void TestWindowPicture::fadeRepaintsTheBoxInOnePiece()
+{
+    showAndRepaint(1, 2.5, false);
+    struct PaintCatcher : QObject
+    {
+        QList<QRegion> regions;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint)
+                regions << static_cast<QPaintEvent *>(event)->region();
+            return false;
+        }
+    } catcher;
+    TViewport3D *viewport = m_form->Viewport3D1;
+    TCornerButton *button = m_form->CornerButton1;
+    viewport->installEventFilter(&catcher);
+    button->setOpacity(0.6);
+    QCoreApplication::sendPostedEvents();
+    viewport->removeEventFilter(&catcher);
+    QCOMPARE(catcher.regions.size(), 1);
+    QCOMPARE(catcher.regions[0], QRegion(button->geometry().translated(-viewport->pos())));
 }
 
 int main(int argc, char *argv[])
