@@ -182,9 +182,11 @@ void TestWindowPicture::grabGivesTheShownPicture()
 
 // An opacity change repaints the preview under the button's bounding box as one rectangle: the
 // mask's rectangles, each painted and sent to the display on its own, cost more than the pixels.
+// On the screen of ratio 2 (3 in the scaled run): at a fractional ratio the button paints itself,
+// through its mask.
 void TestWindowPicture::fadeRepaintsTheBoxInOnePiece()
 {
-    showAndRepaint(1, 2.5, false);
+    showAndRepaint(2, 2.5, false);
     struct PaintCatcher : QObject
     {
         QList<QRegion> regions;
