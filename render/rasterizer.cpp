@@ -147,8 +147,8 @@ void Raster::setUpTriangle(const Triangle &t, int firstRow, int lastRow, Triangl
     const DepthPlane &plane = t.plane;
     const qint64 firstRowTop = qint64(firstRow) * SubPixel;
     for (std::size_t k = 0; k < 4; ++k)
-        setup.rowZ[k] = plane.z0 + plane.zx * double(SampleX[k]) +
-                        plane.zy * double(firstRowTop + SampleY[k]);
+        setup.rowZ[k] =
+            plane.z0 + plane.zx * double(SampleX[k]) + plane.zy * double(firstRowTop + SampleY[k]);
     setup.rowStepZ = plane.zy * double(SubPixel);
     setup.columnStepZ = plane.zx * double(SubPixel);
 
@@ -357,9 +357,35 @@ void SoftwareRasterizer::drawMesh(const Mesh3D &mesh, const QMatrix4x4 &modelVie
 // hundred kilobytes, used over and over.
 //
 // The band buffer and the image are kept from one frame to the next and made again only when the
-// size changes; only the runs of each row that this frame or the last one drew are resolved,
-// since the rest of the image is background in both.
+// size changes; only the runs of each row that this frame or the last one drew are resolved into
+// the image, since the rest of it is background in both.
 void SoftwareRasterizer::resolve()
+{
+    resolveInto(d->image.bits(), d->image.bytesPerLine(), QPoint(0, 0),
+                QRect(QPoint(0, 0), d->size), d->imageValid);
+    d->imageValid = true;
+}
+
+void SoftwareRasterizer::resolve(QImage &target, QPoint position, QRect clip)
+{
+    if (target.format() != QImage::Format_RGB32 && target.format() != QImage::Format_ARGB32 &&
+        target.format() != QImage::Format_ARGB32_Premultiplied)
+        return;
+    clip &= QRect(QPoint(0, 0), d->size) & target.rect().translated(-position);
+    // A target of its own holds none of the earlier frames, so every pixel is written; and
+    // image() misses this frame, which the next resolve() into it must allow for.
+    d->imageValid = false;
+    if (clip.isEmpty())
+        return;
+    resolveInto(target.bits(), target.bytesPerLine(), position, clip, false);
+}
+
+// Draws the queued triangles into the bands that `clip` (frame pixels, within the frame) touches
+// and resolves its pixels into the image at `bits`, the frame's top-left at `position`: in each
+// row only the runs that this frame or the last one drew when `incremental` (the image holds the
+// previous frame), the whole of `clip` otherwise.
+void SoftwareRasterizer::resolveInto(uchar *bits, qsizetype bytesPerLine, QPoint position,
+                                     QRect clip, bool incremental)
 {
     const int width = d->size.width();
     if (!d->bandClean) {
@@ -370,8 +396,12 @@ void SoftwareRasterizer::resolve()
     }
     for (int bandTop = 0; bandTop < d->size.height(); bandTop += BandRows) {
         const int bandBottom = std::min(bandTop + BandRows, d->size.height()) - 1;
+        // Nothing drawn, so the band stays clean; `drawn` misses these rows, which is why only
+        // a frame resolved whole counts as one that the next frame may resolve incrementally.
+        if (bandBottom < clip.top() || bandTop > clip.bottom())
+            continue;
         const Band band{d->bandColor.data(), d->bandDepth.data(), std::size_t(width), bandTop,
-                        d->bandUsed.data(), d->drawn.data()};
+                        d->bandUsed.data(),  d->drawn.data()};
         for (const Triangle &t : d->triangles) {
             if (t.firstRow > bandBottom || t.lastRow < bandTop)
                 continue;
@@ -385,19 +415,24 @@ void SoftwareRasterizer::resolve()
             const auto bandRow = std::size_t(row - bandTop);
             // Elsewhere the image shows the background, as it did after the last frame; here
             // the band holds the background wherever this frame drew nothing.
-            Run columns{0, width - 1};
-            if (d->imageValid) {
-                columns = d->drawn[std::size_t(row)];
-                columns.add(d->previousDrawn[std::size_t(row)]);
+            Run columns;
+            if (row >= clip.top() && row <= clip.bottom()) {
+                columns = Run{clip.left(), clip.right()};
+                if (incremental) {
+                    columns = d->drawn[std::size_t(row)];
+                    columns.add(d->previousDrawn[std::size_t(row)]);
+                }
             }
+            quint32 *pixels = nullptr;
+            if (!columns.isEmpty())
+                pixels = reinterpret_cast<quint32 *>(bits + (position.y() + row) * bytesPerLine) +
+                         (position.x() + columns.first);
             const std::size_t rowStart = bandRow * std::size_t(width) * 4;
-            d->resolveRow(d->bandColor.data() + rowStart, d->bandDepth.data() + rowStart,
-                          reinterpret_cast<quint32 *>(d->image.scanLine(row)), columns,
-                          d->bandUsed[bandRow], d->background);
+            d->resolveRow(d->bandColor.data() + rowStart, d->bandDepth.data() + rowStart, pixels,
+                          columns, d->bandUsed[bandRow], d->background);
             d->bandUsed[bandRow] = Run();
         }
     }
-    d->imageValid = true;
 }
 
 std::vector<SoftwareRasterizer::Path> SoftwareRasterizer::availablePaths()

@@ -50,8 +50,17 @@ public:
 
     // Finishes the frame into image(): each pixel the average of its samples, opaque.
     void resolve();
-    // The finished frame, Format_RGB32, of size(). Written in place by resolve(): a copy that
-    // is still held then costs a detach.
+    // Finishes the frame straight into `target` instead, for a frame that is shown once where
+    // it goes (a window's backing store) and need not pass through image(): the frame's pixels
+    // within `clip` (frame pixels) are written to `target` with the frame's top-left corner at
+    // `position` in it, as far as `target` reaches, and nothing else of `target` is touched.
+    // `target` must be Format_RGB32, ARGB32 or ARGB32_Premultiplied (the pixels are opaque, so
+    // they mean the same in all three); another format is left unchanged. image() keeps an
+    // earlier frame. The triangles stay queued until the next clear(), so resolve() may still
+    // follow for the same frame; it then draws them again.
+    void resolve(QImage &target, QPoint position, QRect clip);
+    // The frame that resolve() finished last, Format_RGB32, of size(). Written in place: a copy
+    // that is still held then costs a detach.
     const QImage &image() const;
     void setDevicePixelRatio(qreal ratio);
 
@@ -68,5 +77,8 @@ public:
     Path path() const;
 
 private:
+    void resolveInto(uchar *bits, qsizetype bytesPerLine, QPoint position, QRect clip,
+                     bool incremental);
+
     std::unique_ptr<SoftwareRasterizerPrivate> d;
 };

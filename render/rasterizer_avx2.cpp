@@ -201,13 +201,15 @@ struct Avx2Pixels
         const __m256i packed = _mm256_packus_epi16(mean, zero);
         const __m128i four =
             _mm_unpacklo_epi32(_mm256_castsi256_si128(packed), _mm256_extracti128_si256(packed, 1));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(pixels + column), _mm_or_si128(four, opaque));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(pixels + (column - from)),
+                         _mm_or_si128(four, opaque));
         _mm256_storeu_si256(sample, fill);
         _mm256_storeu_si256(sample + 1, fill);
         _mm256_storeu_ps(depths + std::size_t(column) * 4, farthest);
         _mm256_storeu_ps(depths + std::size_t(column) * 4 + 8, farthest);
     }
-    resolveAndClearSse2(samples, depths, pixels, column, to, background, farthestDepth);
+    resolveAndClearSse2(samples, depths, pixels + (column - from), column, to, background,
+                        farthestDepth);
 }
 
 } // namespace
@@ -220,9 +222,10 @@ void drawTriangleAvx2(const TriangleSetup &setup, const Band &band, int firstRow
 void resolveRowAvx2(quint32 *samples, float *depths, quint32 *pixels, Run columns, Run used,
                     quint32 background)
 {
-    if (fillBackgroundAround(pixels, columns, used, background))
-        resolveAndClearAvx2(samples, depths, pixels, used.first, used.last + 1, background,
-                            FarthestDepth);
+    const Run inside = fillBackgroundAround(samples, depths, pixels, columns, used, background);
+    if (!inside.isEmpty())
+        resolveAndClearAvx2(samples, depths, pixels + (inside.first - columns.first), inside.first,
+                            inside.last + 1, background, FarthestDepth);
 }
 
 } // namespace Raster

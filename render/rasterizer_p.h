@@ -77,7 +77,7 @@ struct DepthPlane
 // when it is queued, its corners taken in the order that gives a positive area.
 struct Triangle
 {
-    std::array<Edge, 3> edges; // a->b, b->c, c->a
+    std::array<Edge, 3> edges;    // a->b, b->c, c->a
     std::array<double, 3> slopes; // dx / dy of each edge that is not flat
     DepthPlane plane;
     quint32 argb;
@@ -97,6 +97,10 @@ struct Run
         last = std::max(last, to);
     }
     void add(Run other) { add(other.first, other.last); }
+    Run operator&(Run other) const
+    {
+        return Run{std::max(first, other.first), std::min(last, other.last)};
+    }
 };
 
 // What every path draws a triangle's rows from. Row by row, everything here moves on by a
@@ -130,8 +134,8 @@ struct TriangleSetup
 
 // Makes the queued form of a triangle whose corners are in positive order, for an image `width`
 // pixels wide and `height` high; false when it lies wholly above, below or beside the image.
-bool makeTriangle(const ScreenVertex &a, const ScreenVertex &b, const ScreenVertex &c,
-                  quint32 argb, int width, int height, Triangle &t);
+bool makeTriangle(const ScreenVertex &a, const ScreenVertex &b, const ScreenVertex &c, quint32 argb,
+                  int width, int height, Triangle &t);
 
 // Sets up rows `firstRow` to `lastRow` (within t.firstRow to t.lastRow) of a queued triangle. Each
 // band sets up its rows afresh from the triangle's edges by the same operations, rather than
@@ -167,21 +171,47 @@ inline int ceilToInt(double x)
 
 // The paths. Each draws rows `firstRow` to `lastRow` of a set-up triangle into the band, adding
 // each row's run to `used` and `drawn`; and resolves the `columns` of one band row (`samples`,
-// `depths` at its start) into an image row (`pixels` at its start), each pixel the average of
-// its samples, made opaque, then puts the background and the farthest depth back into the
-// samples of `used` (which lies within `columns`). Every path computes each edge function,
-// column bound and depth by the same operations in the same order from the same set-up, so all
-// give the same pixels; the portable path is the reference the others are tested against.
+// `depths` at its start) into image pixels (`pixels` at the one for column `columns.first`; not
+// read when `columns` is empty), each pixel the average of its samples, made opaque, then puts
+// the background and the farthest depth back into the samples of `used`, which may reach beyond
+// `columns` (a target that takes only part of the frame). Every path computes each edge
+// function, column bound and depth by the same operations in the same order from the same
+// set-up, so all give the same pixels; the portable path is the reference the others are tested
+// against.
 using DrawTriangleFunction = void (*)(const TriangleSetup &setup, const Band &band, int firstRow,
                                       int lastRow);
 using ResolveRowFunction = void (*)(quint32 *samples, float *depths, quint32 *pixels, Run columns,
                                     Run used, quint32 background);
 
 // Portable C++, one sample at a time: the reference (rasterizer_portable.cpp).
-void drawTrianglePortable(const TriangleSetup &setup, const Band &band, int firstRow,
-                          int lastRow);
+void drawTrianglePortable(const TriangleSetup &setup, const Band &band, int firstRow, int lastRow);
 void resolveRowPortable(quint32 *samples, float *depths, quint32 *pixels, Run columns, Run used,
                         quint32 background);
+
+// Puts the background and the farthest depth back into the samples of columns `from` to `to`.
+inline void clearSamples(quint32 *samples, float *depths, int from, int to, quint32 background)
+{
+    if (from > to)
+        return;
+    const auto first = std::size_t(from) * 4;
+    const auto count = std::size_t(to - from + 1) * 4;
+    std::fill_n(samples + first, count, background);
+    std::fill_n(depths + first, count, FarthestDepth);
+}
+
+// The samples of `used` that lie outside `resolved` (a part of it, possibly empty), cleared.
+inline void clearOutside(quint32 *samples, float *depths, Run used, Run resolved,
+                         quint32 background)
+{
+    if (used.isEmpty())
+        return;
+    if (resolved.isEmpty()) {
+        clearSamples(samples, depths, used.first, used.last, background);
+        return;
+    }
+    clearSamples(samples, depths, used.first, resolved.first - 1, background);
+    clearSamples(samples, depths, resolved.last + 1, used.last, background);
+}
 
 #if TINTALO_RASTERIZER_SSE2
 // The four samples of a pixel side by side (rasterizer_sse2.cpp).

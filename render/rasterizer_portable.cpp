@@ -120,14 +120,9 @@ void resolveRowPortable(quint32 *samples, float *depths, quint32 *pixels, Run co
                 sum += (sample[k] >> shift) & 0xFF;
             pixel |= (sum / 4) << shift;
         }
-        pixels[column] = pixel;
+        pixels[column - columns.first] = pixel;
     }
-    if (used.isEmpty())
-        return;
-    const std::size_t first = std::size_t(used.first) * 4;
-    const auto count = std::size_t(used.last - used.first + 1) * 4;
-    std::fill_n(samples + first, count, background);
-    std::fill_n(depths + first, count, FarthestDepth);
+    clearOutside(samples, depths, used, Run(), background);
 }
 
 } // namespace Raster

@@ -56,7 +56,6 @@ template <bool Opaque>
     return z;
 }
 
-
 // Draws `count` rows' runs; `step` moves the edge functions on by a pixel.
 template <bool Opaque, typename Edges>
 [[gnu::always_inline]] inline void drawRowsSse2(const VectorSpan &span, const RowRun<Edges> *runs,
@@ -96,9 +95,10 @@ void drawTriangleSse2(const TriangleSetup &setup, const Band &band, int firstRow
 void resolveRowSse2(quint32 *samples, float *depths, quint32 *pixels, Run columns, Run used,
                     quint32 background)
 {
-    if (fillBackgroundAround(pixels, columns, used, background))
-        resolveAndClearSse2(samples, depths, pixels, used.first, used.last + 1, background,
-                            FarthestDepth);
+    const Run inside = fillBackgroundAround(samples, depths, pixels, columns, used, background);
+    if (!inside.isEmpty())
+        resolveAndClearSse2(samples, depths, pixels + (inside.first - columns.first), inside.first,
+                            inside.last + 1, background, FarthestDepth);
 }
 
 } // namespace Raster

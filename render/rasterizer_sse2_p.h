@@ -281,8 +281,8 @@ void drawTriangleWith(const TriangleSetup &setup, const Band &band, int firstRow
     return _mm_or_si128(_mm_packus_epi16(mean, zero), _mm_set1_epi32(int(0xFF000000u)));
 }
 
-// Resolves columns [from, to) of a band row into `pixels`, two at a time, then the odd one, and
-// puts back the background and the farthest depth.
+// Resolves columns [from, to) of a band row into `pixels` (the pixel of column `from` first), two
+// at a time, then the odd one, and puts back the background and the farthest depth.
 [[gnu::always_inline]] inline void resolveAndClearSse2(quint32 *samples, float *depths,
                                                        quint32 *pixels, int from, int to,
                                                        quint32 background, float farthestDepth)
@@ -293,7 +293,7 @@ void drawTriangleWith(const TriangleSetup &setup, const Band &band, int firstRow
     for (; column + 1 < to; column += 2) {
         auto *sample = reinterpret_cast<__m128i *>(samples + std::size_t(column) * 4);
         const __m128i pair = resolvePair(_mm_loadu_si128(sample), _mm_loadu_si128(sample + 1));
-        _mm_storel_epi64(reinterpret_cast<__m128i *>(pixels + column), pair);
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(pixels + (column - from)), pair);
         _mm_storeu_si128(sample, fill);
         _mm_storeu_si128(sample + 1, fill);
         _mm_storeu_ps(depths + std::size_t(column) * 4, farthest);
@@ -302,29 +302,46 @@ void drawTriangleWith(const TriangleSetup &setup, const Band &band, int firstRow
     if (column < to) {
         auto *sample = reinterpret_cast<__m128i *>(samples + std::size_t(column) * 4);
         const __m128i one = _mm_loadu_si128(sample);
-        pixels[column] = quint32(_mm_cvtsi128_si32(resolvePair(one, one)));
+        pixels[column - from] = quint32(_mm_cvtsi128_si32(resolvePair(one, one)));
         _mm_storeu_si128(sample, fill);
         _mm_storeu_ps(depths + std::size_t(column) * 4, farthest);
     }
 }
 
 
-// resolveRow without reading the samples that hold the background: outside `used` the band holds
-// the background, so those pixels are the background itself, made opaque. Fills them and returns
-// whether `used` has samples to resolve.
-inline bool fillBackgroundAround(quint32 *pixels, Run columns, Run used, quint32 background)
+// Fills [from, to) with `pixel`, eight pixels a step: a frame resolved into the window writes
+// whole rows, most of them background, which a plain loop writes one pixel at a time.
+inline void fillPixelsSse2(quint32 *from, quint32 *to, quint32 pixel)
 {
-    if (columns.isEmpty())
-        return false;
-    const quint32 backgroundPixel = background | 0xFF000000u;
-    if (used.isEmpty()) {
-        std::fill(pixels + columns.first, pixels + columns.last + 1, backgroundPixel);
-        return false;
+    const __m128i fill = _mm_set1_epi32(int(pixel));
+    for (; to - from >= 8; from += 8) {
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(from), fill);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(from + 4), fill);
     }
-    // `used` lies within `columns`.
-    std::fill(pixels + columns.first, pixels + used.first, backgroundPixel);
-    std::fill(pixels + used.last + 1, pixels + columns.last + 1, backgroundPixel);
-    return true;
+    for (; from < to; ++from)
+        *from = pixel;
+}
+
+// resolveRow without reading the samples that hold the background: outside `used` the band holds
+// the background, so those pixels are the background itself, made opaque. Fills the pixels of
+// `columns` outside `used`, clears the samples of `used` outside `columns`, and returns the part
+// of `used` within `columns`, whose samples are left to resolve and clear.
+inline Run fillBackgroundAround(quint32 *samples, float *depths, quint32 *pixels, Run columns,
+                                Run used, quint32 background)
+{
+    const Run inside = used & columns;
+    clearOutside(samples, depths, used, inside, background);
+    if (columns.isEmpty())
+        return inside;
+    const quint32 backgroundPixel = background | 0xFF000000u;
+    quint32 *const end = pixels + (columns.last - columns.first + 1);
+    if (inside.isEmpty()) {
+        fillPixelsSse2(pixels, end, backgroundPixel);
+        return inside;
+    }
+    fillPixelsSse2(pixels, pixels + (inside.first - columns.first), backgroundPixel);
+    fillPixelsSse2(pixels + (inside.last + 1 - columns.first), end, backgroundPixel);
+    return inside;
 }
 
 } // namespace Raster

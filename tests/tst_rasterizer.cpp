@@ -23,6 +23,8 @@ private slots:
     void vectorPathsMatchPortable();
     void drawsWhereTheMappingSays_data();
     void drawsWhereTheMappingSays();
+    void resolvesIntoAnotherTarget_data();
+    void resolvesIntoAnotherTarget();
 };
 
 void TestRasterizer::vectorPathsMatchPortable_data()
@@ -112,9 +114,7 @@ void TestRasterizer::drawsWhereTheMappingSays()
     QFETCH(QRectF, clipRect);
     QFETCH(float, w);
     const QSize size(64, 48);
-    auto corner = [&](qreal x, qreal y) {
-        return QVector4D(float(x), float(y), 0, w);
-    };
+    auto corner = [&](qreal x, qreal y) { return QVector4D(float(x), float(y), 0, w); };
     Mesh3D square;
     square.vertices = {corner(clipRect.left(), clipRect.top()).toVector3D(),
                        corner(clipRect.right(), clipRect.top()).toVector3D(),
@@ -149,6 +149,95 @@ void TestRasterizer::drawsWhereTheMappingSays()
                     QCOMPARE(pixel, 0xFFFFFFFFu);
             }
         }
+    }
+}
+
+void TestRasterizer::resolvesIntoAnotherTarget_data()
+{
+    QTest::addColumn<QSize>("targetSize");
+    QTest::addColumn<QPoint>("position"); // of the frame's top-left corner in the target
+    QTest::addColumn<QRect>("clip");      // in frame pixels
+    QTest::addColumn<QImage::Format>("format");
+    const QRect frame(0, 0, 150, 70);
+    QTest::newRow("whole frame, same size")
+        << frame.size() << QPoint(0, 0) << frame << QImage::Format_RGB32;
+    QTest::newRow("whole frame, inside a larger target")
+        << QSize(190, 100) << QPoint(24, 17) << frame << QImage::Format_ARGB32_Premultiplied;
+    QTest::newRow("part across bands, odd columns")
+        << QSize(190, 100) << QPoint(3, 5) << QRect(17, 9, 101, 30) << QImage::Format_RGB32;
+    QTest::newRow("one pixel") << QSize(190, 100) << QPoint(3, 5) << QRect(40, 33, 1, 1)
+                               << QImage::Format_ARGB32;
+    QTest::newRow("past the target's edges")
+        << QSize(120, 60) << QPoint(-9, -4) << QRect(0, 0, 200, 90) << QImage::Format_RGB32;
+}
+
+// A frame finished straight into a target (a window's backing store) has the pixels that
+// resolve() gives image(), only within the clip, and touches nothing else; the band is left
+// clean and image() knows it missed a frame, so the frames after it are right too.
+void TestRasterizer::resolvesIntoAnotherTarget()
+{
+    QFETCH(QSize, targetSize);
+    QFETCH(QPoint, position);
+    QFETCH(QRect, clip);
+    QFETCH(QImage::Format, format);
+    const QSize size(150, 70);
+    std::mt19937 random(7);
+    auto uniform = [&](float bound) {
+        return std::uniform_real_distribution<float>(-bound, bound)(random);
+    };
+    std::vector<Mesh3D> scenes(4);
+    for (Mesh3D &mesh : scenes)
+        for (unsigned n = 0; n < 6; ++n) {
+            for (int corner = 0; corner < 3; ++corner)
+                mesh.vertices.emplace_back(uniform(1.3f), uniform(1.3f), uniform(0.9f));
+            mesh.triangles.push_back({3 * n, 3 * n + 1, 3 * n + 2});
+        }
+    const quint32 colour = 0x80C02040u;
+    auto draw = [&](SoftwareRasterizer &r, const Mesh3D &mesh) {
+        r.resize(size);
+        r.clear(0xFFF0F0F0u);
+        r.drawMesh(mesh, QMatrix4x4(), colour, false);
+        r.drawMesh(mesh, QMatrix4x4(), colour, true);
+    };
+    std::vector<QImage> expected;
+    SoftwareRasterizer reference;
+    reference.setPath(SoftwareRasterizer::Path::Portable);
+    for (const Mesh3D &mesh : scenes) {
+        draw(reference, mesh);
+        reference.resolve();
+        expected.push_back(reference.image());
+    }
+
+    const QRect written =
+        clip.translated(position) & QRect(QPoint(0, 0), targetSize) & QRect(position, size);
+    const QRgb untouched = 0xFF123456u;
+    for (const SoftwareRasterizer::Path path : SoftwareRasterizer::availablePaths()) {
+        const QString where = QString("path %1").arg(int(path));
+        SoftwareRasterizer r;
+        r.setPath(path);
+        draw(r, scenes[0]);
+        r.resolve();
+        // Frame 1 into the target only, then into image() as well from the same queue.
+        draw(r, scenes[1]);
+        QImage target(targetSize, format);
+        target.fill(untouched);
+        r.resolve(target, position, clip);
+        for (int y = 0; y < target.height(); ++y)
+            for (int x = 0; x < target.width(); ++x) {
+                const QPoint p(x, y);
+                const QRgb want = written.contains(p) ? expected[1].pixel(p - position) : untouched;
+                QVERIFY2(target.pixel(p) == want,
+                         qPrintable(where + QString(" at %1,%2").arg(x).arg(y)));
+            }
+        r.resolve();
+        QVERIFY2(r.image() == expected[1], qPrintable(where));
+        // Frame 2 into a target only: image() keeps frame 1, and frame 3 must not take it for
+        // the frame before.
+        draw(r, scenes[2]);
+        r.resolve(target, position, clip);
+        draw(r, scenes[3]);
+        r.resolve();
+        QVERIFY2(r.image() == expected[3], qPrintable(where));
     }
 }
 

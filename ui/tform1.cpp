@@ -3,6 +3,8 @@
 #include "commands.h"
 #include "resultcopymenu.h"
 
+#include <QPointer>
+
 TForm1 *Form1 = nullptr;
 
 namespace {
@@ -35,6 +37,17 @@ TForm1::TForm1(QWidget *parent) : TForm(parent)
                     {Label16, Label8, false}};
         },
         2);
+}
+
+void TForm1::connectComponents()
+{
+    // The exit button fades over the preview on every clock event; the preview's paint blends
+    // it in the same pass (see TCornerButton, Painting through a host).
+    CornerButton1->setPaintHost(Viewport3D1);
+    Viewport3D1->setOverlay([button = QPointer<TCornerButton>(CornerButton1)](QPainter &painter) {
+        if (button)
+            button->paintOver(painter);
+    });
 }
 
 void TForm1::Button1Click(QObject *)

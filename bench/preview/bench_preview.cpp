@@ -20,7 +20,9 @@
 //   bench_preview --frames N --path P
 //                                    N frames of the scene at its widest (10 s: width 100, x-scale
 //                                    20) on rasteriser path P, bracketed for callgrind
-//   bench_preview --screens DIR      PNG screenshots of the window at chosen animation times
+//   bench_preview --screens DIR      PNG screenshots of the window at chosen animation times:
+//                                    scene-*.png painted afresh (grab()), window-*.png as the
+//                                    window shows them (its backing store, device pixels)
 //
 // Four programs are measured, each from outside as a process: (a) bench_floor timer, an empty Qt
 // window woken every 30 ms; (b) bench_floor image, the same repainting a cached 545x145 image on
@@ -49,6 +51,7 @@
 #include "tshape3d.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -219,6 +222,15 @@ int takeScreens(const QString &directory)
         const QString path = directory + "/scene-" + name + ".png";
         form->grab().save(path);
         std::printf("%s\n", qPrintable(path));
+        // grab() paints the window afresh into a pixmap of its own; what the window itself
+        // shows is its backing store, painted by the update that processEvents() ran, in
+        // device pixels.
+        QPaintDevice *store = form->backingStore()->paintDevice();
+        if (store && store->devType() == QInternal::Image) {
+            const QString shown = directory + "/window-" + name + ".png";
+            static_cast<QImage *>(store)->save(shown);
+            std::printf("%s\n", qPrintable(shown));
+        }
     };
     save("start"); // width 0, x-scale -20, button opacity 0.3
     advance(2.5);
@@ -255,8 +267,8 @@ struct Program
 {
     const char *label;
     QString executable;
-    QStringList arguments;      // as it runs for the CPU figures
-    QString countExecutable;    // what callgrind counts a tick of, with --ticks N added
+    QStringList arguments;   // as it runs for the CPU figures
+    QString countExecutable; // what callgrind counts a tick of, with --ticks N added
     QStringList countArguments;
 };
 
@@ -323,8 +335,8 @@ std::optional<Sample> measureOnce(const Program &program, int cpu, qint64 xServe
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.setStandardOutputFile(QProcess::nullDevice());
-    process.start("taskset", QStringList{"-c", QString::number(cpu), program.executable} +
-                                 program.arguments);
+    process.start("taskset",
+                  QStringList{"-c", QString::number(cpu), program.executable} + program.arguments);
     if (!process.waitForStarted())
         return std::nullopt;
     const qint64 pid = process.processId(); // taskset runs the program in its own place
@@ -378,8 +390,8 @@ std::optional<Counts> bracketedCounts(const QString &outFile)
                 roundTrips += line.mid(6).split(' ').first().toDouble();
             callingSync = false;
         } else if (line.startsWith("summary:") || line.startsWith("totals:")) {
-            counts = Counts{line.mid(line.indexOf(':') + 1).trimmed().split(' ').first().toDouble(),
-                            0};
+            counts =
+                Counts{line.mid(line.indexOf(':') + 1).trimmed().split(' ').first().toDouble(), 0};
         }
     }
     if (counts)
@@ -404,12 +416,13 @@ void runCounts(std::vector<CountJob> &jobs, const QString &directory)
         auto process = std::make_unique<QProcess>();
         process->setProcessChannelMode(QProcess::SeparateChannels);
         process->setStandardErrorFile(QString("%1/job%2.log").arg(directory).arg(i));
-        process->start("valgrind",
-                       QStringList{"--tool=callgrind",
-                                   QString("--callgrind-out-file=%1/job%2.out").arg(directory).arg(i),
-                                   "--zero-before=tintaloBenchCountBegin",
-                                   "--dump-before=tintaloBenchCountEnd", jobs[i].executable} +
-                           jobs[i].arguments);
+        process->start(
+            "valgrind",
+            QStringList{"--tool=callgrind",
+                        QString("--callgrind-out-file=%1/job%2.out").arg(directory).arg(i),
+                        "--zero-before=tintaloBenchCountBegin",
+                        "--dump-before=tintaloBenchCountEnd", jobs[i].executable} +
+                jobs[i].arguments);
         processes.push_back(std::move(process));
     }
     for (std::size_t i = 0; i < jobs.size(); ++i) {
@@ -443,7 +456,10 @@ void wholeProgram(const QString &self, const Options &options)
     const std::vector<Program> programs{
         {"(a) empty Qt window, 30 ms timer", floor, {"timer"}, floor, {"timer"}},
         {"(b) (a) + update() of cached 545x145 QImage", floor, {"image"}, floor, {"image"}},
-        {"spheres hidden (tintalo's window)", self, {"--window", "hidden"}, self,
+        {"spheres hidden (tintalo's window)",
+         self,
+         {"--window", "hidden"},
+         self,
          {"--window", "hidden"}},
         {"tintalo", tintalo, {}, self, {"--window", "visible"}},
     };
@@ -460,13 +476,17 @@ void wholeProgram(const QString &self, const Options &options)
     QTemporaryDir directory;
     std::vector<CountJob> jobs;
     for (const Program &program : programs)
-        jobs.push_back({program.countExecutable,
-                        program.countArguments + QStringList{"--ticks", QString::number(options.ticks)},
-                        {}, {}});
+        jobs.push_back(
+            {program.countExecutable,
+             program.countArguments + QStringList{"--ticks", QString::number(options.ticks)},
+             {},
+             {}});
     const std::vector<SoftwareRasterizer::Path> paths = SoftwareRasterizer::availablePaths();
     for (SoftwareRasterizer::Path path : paths)
-        jobs.push_back({self, {"--frames", QString::number(options.frames), "--path", pathName(path)},
-                        {}, {}});
+        jobs.push_back({self,
+                        {"--frames", QString::number(options.frames), "--path", pathName(path)},
+                        {},
+                        {}});
     std::printf("counting instructions under callgrind (%d ticks of each program, %d frames of "
                 "each rasteriser path)...\n",
                 options.ticks, options.frames);
@@ -492,8 +512,8 @@ void wholeProgram(const QString &self, const Options &options)
         QProcess taskset;
         taskset.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         taskset.setStandardOutputFile(QProcess::nullDevice());
-        taskset.start("taskset", {"-a", "-p", "-c", QString::number(xCpu),
-                                  QString::number(options.xServer)});
+        taskset.start("taskset",
+                      {"-a", "-p", "-c", QString::number(xCpu), QString::number(options.xServer)});
         taskset.waitForFinished();
         std::printf("\nCPU: X server (pid %lld) pinned to CPU %d with taskset; each program pinned "
                     "to CPU %d (beside it) and to CPU %d (apart)\n",
@@ -507,8 +527,8 @@ void wholeProgram(const QString &self, const Options &options)
                 order.emplace_back(p, c);
         for (int round = 0; round < options.rounds; ++round) {
             for (const auto &[p, c] : order) {
-                if (auto sample = measureOnce(programs[p], placements[c], options.xServer,
-                                              options.seconds))
+                if (auto sample =
+                        measureOnce(programs[p], placements[c], options.xServer, options.seconds))
                     samples[p][c].push_back(*sample);
                 else
                     std::fprintf(stderr, "could not measure %s\n", programs[p].label);
@@ -537,14 +557,23 @@ void wholeProgram(const QString &self, const Options &options)
     QString header1 = QString("%1").arg("", -44);
     QString header2 = QString("%1").arg("program", -44);
     for (std::size_t c = 0; c < placements.size(); ++c) {
-        header1 += QString("| %1").arg(c == 0 ? QString("beside the X server (CPU %1)").arg(placements[c])
-                                               : QString("apart from it (CPU %1)").arg(placements[c]),
-                                        -37);
+        header1 +=
+            QString("| %1").arg(c == 0 ? QString("beside the X server (CPU %1)").arg(placements[c])
+                                       : QString("apart from it (CPU %1)").arg(placements[c]),
+                                -37);
         header2 += QString("| %1 %2 %3 %4 %5 ")
-                       .arg("CPU %", 6).arg("/a", 6).arg("/b", 6).arg("X %", 6).arg("X/b", 6);
+                       .arg("CPU %", 6)
+                       .arg("/a", 6)
+                       .arg("/b", 6)
+                       .arg("X %", 6)
+                       .arg("X/b", 6);
     }
     header1 += "| callgrind";
-    header2 += QString("| %1 %2 %3 %4").arg("instr/tick", 10).arg("/a", 7).arg("/b", 6).arg("X syncs/tick", 12);
+    header2 += QString("| %1 %2 %3 %4")
+                   .arg("instr/tick", 10)
+                   .arg("/a", 7)
+                   .arg("/b", 6)
+                   .arg("X syncs/tick", 12);
     std::printf("%s\n%s\n", qPrintable(header1), qPrintable(header2));
     for (std::size_t p = 0; p < n; ++p) {
         QString line = QString("%1").arg(programs[p].label, -44);
@@ -582,7 +611,8 @@ void wholeProgram(const QString &self, const Options &options)
         std::printf("\nEvery round's CPU %% (program / X server), in the order run:\n");
         for (std::size_t p = 0; p < n; ++p)
             for (std::size_t c = 0; c < placements.size(); ++c) {
-                QString line = QString("  %1 CPU %2: ").arg(programs[p].label, -44).arg(placements[c]);
+                QString line =
+                    QString("  %1 CPU %2: ").arg(programs[p].label, -44).arg(placements[c]);
                 for (const Sample &s : samples[p][c])
                     line += QString::asprintf(" %.2f/%.2f", s.cpu, s.xCpu);
                 std::printf("%s\n", qPrintable(line));
@@ -604,8 +634,9 @@ void wholeProgram(const QString &self, const Options &options)
             note = "  (the path the program takes here)";
         std::printf("  %-10s %6.2f M instructions  (%s of tintalo's tick, %sx floor (b)'s)%s\n",
                     qPrintable(pathName(asked)), perFrame / 1e6,
-                    perTick[n - 1] ? qPrintable(QString::asprintf("%.0f %%", 100 * perFrame / *perTick[n - 1]))
-                                   : "–",
+                    perTick[n - 1]
+                        ? qPrintable(QString::asprintf("%.0f %%", 100 * perFrame / *perTick[n - 1]))
+                        : "–",
                     qPrintable(ratio(perFrame, perTick[1])), qPrintable(note));
     }
 }
@@ -629,7 +660,8 @@ int main(int argc, char *argv[])
                      "       bench_preview --frames N --path portable|sse2|avx2\n");
         return 2;
     };
-    if (args.value(0) == "--window" && (args.size() == 2 || (args.size() == 4 && args[2] == "--ticks"))) {
+    if (args.value(0) == "--window" &&
+        (args.size() == 2 || (args.size() == 4 && args[2] == "--ticks"))) {
         QApplication app(argc, argv);
         return runWindow(args[1], args.size() == 4 ? args[3].toInt() : 0);
     }

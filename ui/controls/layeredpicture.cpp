@@ -363,12 +363,13 @@ QPointF phaseOf(const QPainter &painter)
 
 } // namespace
 
-void LayeredPicture::record(const QPainter &target, const std::function<void(QPainter &)> &draw)
+void LayeredPicture::record(const QPainter &target, const std::function<void(QPainter &)> &draw,
+                            const QPaintDevice *like)
 {
     clear();
     const QPointF phase = phaseOf(target);
     QList<Layer> layers;
-    LayerDevice device(*target.device(), phase, layers);
+    LayerDevice device(like ? *like : *target.device(), phase, layers);
     {
         QPainter painter(&device);
         draw(painter);

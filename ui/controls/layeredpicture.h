@@ -32,9 +32,12 @@ class LayeredPicture
 public:
     // Records what `draw` paints, as it would paint through `target`: an active painter, at most
     // translated, on the device where the picture will be painted. `draw` gets a painter on a
-    // stand-in device of the same size and resolution, set up as a new QPainter is; it must not
-    // keep it. Throws std::bad_alloc when the images cannot be had, leaving the picture empty.
-    void record(const QPainter &target, const std::function<void(QPainter &)> &draw);
+    // stand-in device of the size and resolution of `like` (by default `target`'s device; a
+    // widget whose look another widget's painter paints, say), set up as a new QPainter is; it
+    // must not keep it. Throws std::bad_alloc when the images cannot be had, leaving the picture
+    // empty.
+    void record(const QPainter &target, const std::function<void(QPainter &)> &draw,
+                const QPaintDevice *like = nullptr);
     void clear();
 
     // Whether the picture was recorded for `target`'s pixel grid (device pixel ratio and pixel

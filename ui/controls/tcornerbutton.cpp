@@ -2,9 +2,11 @@
 
 #include "tbutton.h"
 
+#include <QBackingStore>
 #include <QCoreApplication>
 #include <QIcon>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -15,6 +17,13 @@
 namespace {
 // Wide enough for the anti-aliased edge of the turned frame.
 constexpr double Fringe = 2;
+
+// Whether `device`, where a paint is going, is the image of the window that `widget` is in.
+bool isWindowImage(const QWidget *widget, const QPaintDevice *device)
+{
+    QBackingStore *store = widget->backingStore();
+    return device && store && device == store->paintDevice();
+}
 } // namespace
 
 TCornerButton::TCornerButton(QWidget *parent)
@@ -56,7 +65,15 @@ void TCornerButton::setOpacity(double opacity)
     if (opacity == m_opacity)
         return;
     m_opacity = opacity;
-    update();
+    // Left to the host, the look is repainted by repainting the host under the bounding box, in
+    // one piece: update() would mark the mask, dozens of rectangles that are painted and sent to
+    // the display one by one. (The parent's update() would not do: an opaque child such as the
+    // host covers that part of the parent, so Qt paints nothing there.) From the host's look to
+    // the button's own, update() repaints the host under the mask as well.
+    if (leavesPaintingToHost())
+        m_paintHost->update(geometry().translated(-m_paintHost->pos()));
+    else
+        update();
     emit OpacityChanged();
 }
 
@@ -119,19 +136,61 @@ void TCornerButton::drawFace(QPainter &painter, const QStyleOptionButton &option
     style()->drawControl(QStyle::CE_PushButton, &option, &painter, this);
 }
 
+void TCornerButton::setPaintHost(QWidget *host)
+{
+    m_paintHost = host;
+    update();
+}
+
+bool TCornerButton::leavesPaintingToHost() const
+{
+    const QWidget *host = m_paintHost;
+    // At a fractional device pixel ratio the mask's edges are rounded to device pixels one way
+    // for the button's own paint and need not be the same for the host's.
+    const qreal dpr = devicePixelRatioF();
+    if (!host || m_opacity >= 1 || dpr != std::floor(dpr) || !isVisible() || !host->isVisible() ||
+        graphicsEffect() || host->parentWidget() != parentWidget() || !parentWidget() ||
+        !host->geometry().contains(geometry()))
+        return false;
+    // Beneath the button: the host paints first.
+    const QObjectList &siblings = parentWidget()->children();
+    return siblings.indexOf(host) < siblings.indexOf(this);
+}
+
+void TCornerButton::paintOver(QPainter &hostPainter)
+{
+    if (!leavesPaintingToHost() || !hostPainter.paintEngine() ||
+        !isWindowImage(this, hostPainter.paintEngine()->paintDevice()))
+        return;
+    hostPainter.save();
+    hostPainter.translate(pos() - m_paintHost->pos());
+    paintLook(hostPainter);
+    hostPainter.restore();
+}
+
 void TCornerButton::paintEvent(QPaintEvent *)
+{
+    // Painted by the host's paint, which has just run over the same pixels.
+    QPoint offset;
+    if (leavesPaintingToHost() && isWindowImage(this, redirected(&offset)))
+        return;
+    QPainter painter(this);
+    paintLook(painter);
+}
+
+void TCornerButton::paintLook(QPainter &painter)
 {
     QStyleOptionButton option;
     initStyleOption(&option);
     option.rect = QRect(QPoint(0, 0), m_box.size());
-    QPainter painter(this);
     painter.setOpacity(m_opacity);
     if (m_opacity < 1) {
         try {
             FaceKey key = currentFaceKey(option);
             if (key != m_faceKey || !m_face.fits(painter)) {
                 m_faceKey.reset();
-                m_face.record(painter, [&](QPainter &p) { drawFace(p, option); });
+                m_face.record(
+                    painter, [&](QPainter &p) { drawFace(p, option); }, this);
                 m_faceKey = std::move(key);
                 ++m_faceRecordCount;
             }

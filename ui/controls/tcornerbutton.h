@@ -36,6 +36,15 @@
 // change only blends those few images again. At full opacity the button is drawn directly, because
 // text drawn straight onto the opaque window is blended with gamma correction, which text recorded
 // on a transparent image cannot have.
+//
+// Painting through a host. While the button is partly transparent and lies wholly within its
+// paint host (setPaintHost: a sibling beneath it, the preview), at a whole device pixel ratio,
+// painting into the window is left to the host: the host's own paint calls paintOver(), which
+// blends the recorded layers right after the host's picture, and the button's paint event paints
+// nothing. The window then paints those pixels once rather than twice, and an opacity change
+// repaints the host under the button's bounding box, one rectangle, rather than the mask's
+// dozens, each painted and sent to the display server on its own. Anything else (full opacity,
+// a grab(), a render()) paints as above.
 class TCornerButton : public QPushButton, public TTextSettings
 {
     Q_OBJECT
@@ -66,6 +75,13 @@ public:
     // Test hook: how many times the look has been recorded (see Painting above); an opacity
     // change alone never records it.
     int faceRecordCount() const { return m_faceRecordCount; }
+
+    // The widget whose paint paints the translucent button (see Painting through a host); none
+    // by default.
+    void setPaintHost(QWidget *host);
+    // For the host's paint event, right after its own picture, with its painter: blends the
+    // button's look there when the button leaves its painting to the host, else does nothing.
+    void paintOver(QPainter &hostPainter);
 
 signals:
     void OpacityChanged();
@@ -100,6 +116,10 @@ private:
     };
     FaceKey currentFaceKey(const QStyleOptionButton &option) const;
     void drawFace(QPainter &painter, const QStyleOptionButton &option);
+    // The look through `painter`, whose origin is the button's top-left corner.
+    void paintLook(QPainter &painter);
+    // Whether the host paints the button now, when the paint goes to the window.
+    bool leavesPaintingToHost() const;
 
     void updatePlacement();
     QWidget *widgetBeneath(const QPointF &pos) const;
@@ -111,6 +131,7 @@ private:
     double m_rotationAngle = 0;
     TPosition m_scale{1, 1};
     QPointer<QWidget> m_forwardTarget;
+    QPointer<QWidget> m_paintHost;
     LayeredPicture m_face;
     std::optional<FaceKey> m_faceKey; // empty: m_face must be recorded again
     int m_faceRecordCount = 0;

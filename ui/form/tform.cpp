@@ -39,6 +39,7 @@ void TForm::finishLoading()
     for (QObject *component : components)
         if (auto *loadable = dynamic_cast<FormComponent *>(component))
             loadable->Loaded();
+    connectComponents();
     for (QObject *component : components) {
         const QVariant onClick = component->property("OnClick");
         if (onClick.isValid())

@@ -76,7 +76,8 @@ protected:
     // The handlers that the definition's events may name, each a method of the derived form
     // that takes the component that sent the event. Set in the derived form's constructor.
     template <typename Form>
-    void setHandlers(std::initializer_list<std::pair<const char *, void (Form::*)(QObject *)>> table)
+    void
+    setHandlers(std::initializer_list<std::pair<const char *, void (Form::*)(QObject *)>> table)
     {
         m_handlers.clear();
         for (const auto &[name, method] : table)
@@ -85,6 +86,10 @@ protected:
                                         (form->*method)(sender);
                                     });
     }
+
+    // Called by finishLoading once every component exists with its stored values, before the
+    // events are bound: where a form connects components of different rooms to one another.
+    virtual void connectComponents() {}
 
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -12,6 +12,8 @@
 #include <QImage>
 #include <QWidget>
 
+#include <functional>
+
 // A 3D scene in a rectangle of the window, seen through the design camera (see designcamera.h).
 //
 // The scene is the viewport's direct children that derive from TShape3D, drawn in the order of
@@ -20,9 +22,17 @@
 // pixels cost less this way than keeping a GPU context per viewport, and the pixels are the same
 // on every machine.
 //
-// The image is kept between paints. A shape or material change only marks it stale and asks
-// for a paint; the next paint draws it once, however many changes came in between, and a paint
-// with nothing changed only copies the kept image.
+// A shape or material change only marks the scene stale and asks for a paint; the next paint
+// draws it once, however many changes came in between. When that paint goes to the window's
+// backing store, the rasteriser finishes the frame straight into it, where the window shows it,
+// instead of into an image of its own that is then copied there. A paint with nothing changed
+// (another widget's update over the preview) copies the kept image, which is brought up to date
+// first when the last frame went to the window only; grab(), render() and any paint that is not
+// a plain whole-pixel one into the backing store take the kept image as well.
+//
+// An overlay (setOverlay) is painted over the scene in the same paint: a widget above the
+// preview can leave its painting to it, and the window then blends that widget in the preview's
+// one pass instead of painting the same pixels twice.
 class TViewport3D : public QWidget, public SceneHost
 {
     Q_OBJECT
@@ -47,6 +57,12 @@ public:
     // Test hook: how many times the scene has been drawn (not merely painted) so far.
     int renderCount() const { return m_renderCount; }
 
+    // Paints over the scene at every paint, through the viewport's painter (its coordinates,
+    // clipped to what is being painted), right after the scene. The scene room sees nothing of
+    // what it paints; the form connects it. It must not throw.
+    using Overlay = std::function<void(QPainter &painter)>;
+    void setOverlay(Overlay overlay);
+
 signals:
     void ColorChanged();
 
@@ -56,10 +72,18 @@ protected:
     void childEvent(QChildEvent *event) override;
 
 private:
+    QSize pixelSize() const;
+    // Draws the scene's meshes into the rasteriser, to be resolved.
+    void drawScene(QSize pixelSize, qreal devicePixelRatio);
     void render(QSize pixelSize, qreal devicePixelRatio);
+    // Draws the stale scene straight into the window's backing store where `painter` paints;
+    // false, having done nothing, when it is not such a paint.
+    bool renderIntoBackingStore(QPainter &painter);
 
     quint32 m_color = TAlphaColors::claWhite;
     SoftwareRasterizer m_rasterizer;
     bool m_stale = true;
+    bool m_imageCurrent = false; // the kept image holds the latest frame
     int m_renderCount = 0;
+    Overlay m_overlay;
 };
