@@ -137,7 +137,7 @@ bool Raster::makeTriangle(const ScreenVertex &a, const ScreenVertex &b, const Sc
     return true;
 }
 
-void Raster::setUpTriangle(const Triangle &t, int firstRow, int lastRow, TriangleSetup &setup)
+void Raster::setUpTriangle(const Triangle &t, int firstRow, int /*lastRow*/, TriangleSetup &setup)
 {
     const std::array<Edge, 3> &edges = t.edges;
     setup.boxFirstColumn = t.boxFirstColumn;
@@ -147,35 +147,30 @@ void Raster::setUpTriangle(const Triangle &t, int firstRow, int lastRow, Triangl
     const DepthPlane &plane = t.plane;
     const qint64 firstRowTop = qint64(firstRow) * SubPixel;
     for (std::size_t k = 0; k < 4; ++k)
-        setup.rowZ[k] = plane.z0 + plane.zx * double(SampleX[k]) +
-                        plane.zy * double(firstRowTop + SampleY[k]);
+        setup.rowZ[k] =
+            plane.z0 + plane.zx * double(SampleX[k]) + plane.zy * double(firstRowTop + SampleY[k]);
     setup.rowStepZ = plane.zy * double(SubPixel);
     setup.columnStepZ = plane.zx * double(SubPixel);
 
-    // Whether the edge functions fit in 32 bits over the part of the triangle's box drawn here:
-    // being affine, they are largest at its corners (the outermost samples of the corner
-    // pixels). The 32-bit form counts columns from the box's first.
-    const qint64 left = qint64(setup.boxFirstColumn) * SubPixel + SampleXMin;
-    const qint64 top = firstRowTop + SampleY[0];
-    const qint64 across = qint64(setup.boxLastColumn) * SubPixel + SampleXMax - left;
-    const qint64 down = qint64(lastRow) * SubPixel + SampleY[3] - top;
-    setup.narrow = true;
-    for (const Edge &edge : edges) {
-        const qint64 largest =
-            std::abs(edge.at(left, top)) + std::abs(edge.dy) * across + std::abs(edge.dx) * down;
-        setup.narrow = setup.narrow && largest < (qint64(1) << 31) - 1;
+    constexpr double Unbounded = std::numeric_limits<double>::infinity();
+    // The crossings: the edge function at column 0 of each sample line, over dy * 256 (what it
+    // loses a column). Missing slots are unbounded.
+    for (std::size_t slot = 0; slot < 4; ++slot) {
+        setup.crossing[slot].fill(slot < 2 ? Unbounded : -Unbounded);
+        setup.crossingStep[slot] = 0;
+        setup.crossingDivisor[slot] = 1;
     }
-    setup.base = setup.narrow ? setup.boxFirstColumn : 0;
-    const qint64 baseX = qint64(setup.base) * SubPixel;
-    for (std::size_t i = 0; i < 3; ++i) {
-        const qint64 origin = edges[i].at(baseX, firstRowTop);
+    std::size_t rightSlots = 0, leftSlots = 2;
+    for (const Edge &edge : edges) {
+        if (edge.dy == 0)
+            continue;
+        const std::size_t slot = edge.dy > 0 ? rightSlots++ : leftSlots++;
         for (std::size_t k = 0; k < 4; ++k)
-            setup.e[i][k] = origin + edges[i].dx * SampleY[k] - edges[i].dy * SampleX[k];
-        setup.columnStep[i] = -edges[i].dy * SubPixel;
-        setup.rowStep[i] = edges[i].dx * SubPixel;
+            setup.crossing[slot][k] = double(edge.at(SampleX[k], firstRowTop + SampleY[k]));
+        setup.crossingStep[slot] = double(edge.dx * SubPixel);
+        setup.crossingDivisor[slot] = double(edge.dy * SubPixel);
     }
 
-    constexpr double Unbounded = std::numeric_limits<double>::infinity();
     setup.rightFirst = setup.rightLast = {Unbounded, Unbounded};
     setup.leftFirst = setup.leftLast = {-Unbounded, -Unbounded};
     setup.rightStep = setup.leftStep = {0, 0};
@@ -189,7 +184,7 @@ void Raster::setUpTriangle(const Triangle &t, int firstRow, int lastRow, Triangl
             setup.flat = int(i);
             for (std::size_t k = 0; k < 4; ++k)
                 setup.flatE[k] = edge.at(SampleX[k], firstRowTop + SampleY[k]);
-            setup.flatStep = setup.rowStep[i];
+            setup.flatStep = edge.dx * SubPixel;
             continue;
         }
         const std::array<double, 2> line{columnBoundOf(edge, firstRowTop + SampleY[0]),
@@ -371,7 +366,7 @@ void SoftwareRasterizer::resolve()
     for (int bandTop = 0; bandTop < d->size.height(); bandTop += BandRows) {
         const int bandBottom = std::min(bandTop + BandRows, d->size.height()) - 1;
         const Band band{d->bandColor.data(), d->bandDepth.data(), std::size_t(width), bandTop,
-                        d->bandUsed.data(), d->drawn.data()};
+                        d->bandUsed.data(),  d->drawn.data()};
         for (const Triangle &t : d->triangles) {
             if (t.firstRow > bandBottom || t.lastRow < bandTop)
                 continue;

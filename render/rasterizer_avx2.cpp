@@ -19,7 +19,6 @@ namespace {
 
 #define TINTALO_AVX2 gnu::target("avx2")
 
-
 [[TINTALO_AVX2, gnu::always_inline]] inline __m256i blendAvx2(__m256i source, __m256i destination,
                                                               __m256i keep)
 {
@@ -41,15 +40,6 @@ struct SpanAvx2
     __m256i fill, keep;
     __m128 zStep;
 };
-
-// The depths of two neighbouring pixels from those of the first; `z` moves on past both.
-[[TINTALO_AVX2, gnu::always_inline]] inline __m256 depthPair(__m128 &z, __m128 zStep)
-{
-    const __m128 next = _mm_add_ps(z, zStep);
-    const __m256 pair = _mm256_insertf128_ps(_mm256_castps128_ps256(z), next, 1);
-    z = _mm_add_ps(next, zStep);
-    return pair;
-}
 
 // Writes the samples whose mask's sign bit is set, of two pixels.
 template <bool Opaque>
@@ -82,97 +72,78 @@ template <bool Opaque>
     _mm_storeu_ps(depth, _mm_blendv_ps(stored, z, drawn));
 }
 
-[[TINTALO_AVX2, gnu::always_inline]] inline __m256i pairOf(__m128i first, __m128i next)
-{
-    return _mm256_inserti128_si256(_mm256_castsi128_si256(first), next, 1);
-}
-
-// drawEdgePixels() two pixels a step, 32-bit edge functions only. Branch-free for every colour.
-template <bool Opaque>
+// Pixels `column` on, `count` of them, two a step, each sample tested against its span (lo, hi,
+// the same in both halves) when `Partly`, otherwise wholly inside and taking only the depth
+// test. Branch-free for every colour. Returns the depths after the last pixel. The pair's
+// depths move on by two single sums, so each pixel's come out as the one-pixel steps give them.
+template <bool Opaque, bool Partly>
 [[TINTALO_AVX2, gnu::always_inline]] inline __m128
-drawEdgePixelsAvx2(const SpanAvx2 &span, const NarrowEdges &e, const NarrowEdges &step, int count,
-                   __m128 z, quint32 *color, float *depth)
+drawPixelsAvx2(const SpanAvx2 &span, __m256i lo, __m256i hi, int column, int count, __m128 z,
+               quint32 *color, float *depth)
 {
-    __m256i a = pairOf(e.a, _mm_add_epi32(e.a, step.a));
-    __m256i b = pairOf(e.b, _mm_add_epi32(e.b, step.b));
-    __m256i c = pairOf(e.c, _mm_add_epi32(e.c, step.c));
-    const __m256i stepA = _mm256_broadcastsi128_si256(_mm_add_epi32(step.a, step.a));
-    const __m256i stepB = _mm256_broadcastsi128_si256(_mm_add_epi32(step.b, step.b));
-    const __m256i stepC = _mm256_broadcastsi128_si256(_mm_add_epi32(step.c, step.c));
-    int column = 0;
-    for (; column + 1 < count; column += 2, color += 8, depth += 8) {
-        const __m256 pairZ = depthPair(z, span.zStep);
-        // Sign bits: set where the sample is outside, and where it passes the depth test.
-        const __m256 outside = _mm256_castsi256_ps(_mm256_or_si256(_mm256_or_si256(a, b), c));
+    const __m256 step = _mm256_broadcast_ps(&span.zStep);
+    __m256 pair = _mm256_insertf128_ps(_mm256_castps128_ps256(z), _mm_add_ps(z, span.zStep), 1);
+    __m256i at =
+        _mm256_add_epi32(_mm256_set1_epi32(column), _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1));
+    const __m256i two = _mm256_set1_epi32(2);
+    int i = 0;
+    for (; i + 1 < count; i += 2, color += 8, depth += 8) {
         const __m256 stored = _mm256_loadu_ps(depth);
-        const __m256 drawn = _mm256_andnot_ps(outside, _mm256_cmp_ps(pairZ, stored, _CMP_LE_OQ));
-        drawPairAvx2<Opaque>(span, drawn, pairZ, stored, color, depth);
-        a = _mm256_add_epi32(a, stepA);
-        b = _mm256_add_epi32(b, stepB);
-        c = _mm256_add_epi32(c, stepC);
+        __m256 drawn = _mm256_cmp_ps(pair, stored, _CMP_LE_OQ);
+        if constexpr (Partly) {
+            const __m256i outside =
+                _mm256_or_si256(_mm256_cmpgt_epi32(lo, at), _mm256_cmpgt_epi32(at, hi));
+            drawn = _mm256_andnot_ps(_mm256_castsi256_ps(outside), drawn);
+            at = _mm256_add_epi32(at, two);
+        }
+        drawPairAvx2<Opaque>(span, drawn, pair, stored, color, depth);
+        pair = _mm256_add_ps(_mm256_add_ps(pair, step), step);
     }
-    if (column < count) {
-        const __m128 outside =
-            _mm_castsi128_ps(_mm256_castsi256_si128(_mm256_or_si256(_mm256_or_si256(a, b), c)));
+    z = _mm256_castps256_ps128(pair);
+    if (i < count) {
         const __m128 stored = _mm_loadu_ps(depth);
-        const __m128 drawn = _mm_andnot_ps(outside, _mm_cmp_ps(z, stored, _CMP_LE_OQ));
+        __m128 drawn = _mm_cmp_ps(z, stored, _CMP_LE_OQ);
+        if constexpr (Partly) {
+            const __m128i outside = outsideSpans(
+                _mm256_castsi256_si128(at), _mm256_castsi256_si128(lo), _mm256_castsi256_si128(hi));
+            drawn = _mm_andnot_ps(_mm_castsi128_ps(outside), drawn);
+        }
         drawOneAvx2<Opaque>(span, drawn, z, stored, color, depth);
         z = _mm_add_ps(z, span.zStep);
     }
     return z;
 }
 
-// drawEdgePixels() with 64-bit edge functions, a pixel a step, the four samples' functions of
-// an edge in one register.
+// A row: its partly covered ends tested sample by sample, the pixels between only for depth.
 template <bool Opaque>
-[[TINTALO_AVX2, gnu::always_inline]] inline void
-drawEdgePixelsAvx2(const SpanAvx2 &span, const WideEdges &e, const WideEdges::Step &step, int count,
-                   __m128 z, quint32 *color, float *depth)
+[[TINTALO_AVX2, gnu::noinline]] void drawRowAvx2(const VectorSpan &narrow, const RowSpan &run)
 {
-    __m256i a = pairOf(e.a01, e.a23), b = pairOf(e.b01, e.b23), c = pairOf(e.c01, e.c23);
-    const __m256i stepA = _mm256_broadcastq_epi64(step.a);
-    const __m256i stepB = _mm256_broadcastq_epi64(step.b);
-    const __m256i stepC = _mm256_broadcastq_epi64(step.c);
-    // The upper halves of the four 64-bit lanes, which hold their signs, into the lower four.
-    const __m256i signHalves = _mm256_setr_epi32(1, 3, 5, 7, 1, 3, 5, 7);
-    for (int column = 0; column < count; ++column, color += 4, depth += 4) {
-        const __m256i any = _mm256_or_si256(_mm256_or_si256(a, b), c);
-        const __m128 outside =
-            _mm_castsi128_ps(_mm256_castsi256_si128(_mm256_permutevar8x32_epi32(any, signHalves)));
-        const __m128 stored = _mm_loadu_ps(depth);
-        const __m128 drawn = _mm_andnot_ps(outside, _mm_cmp_ps(z, stored, _CMP_LE_OQ));
-        drawOneAvx2<Opaque>(span, drawn, z, stored, color, depth);
-        a = _mm256_add_epi64(a, stepA);
-        b = _mm256_add_epi64(b, stepB);
-        c = _mm256_add_epi64(c, stepC);
-        z = _mm_add_ps(z, span.zStep);
+    const SpanAvx2 span{_mm256_broadcastsi128_si256(narrow.fill),
+                        _mm256_broadcastsi128_si256(narrow.keep), narrow.zStep};
+    const __m256i lo = _mm256_broadcastsi128_si256(run.lo);
+    const __m256i hi = _mm256_broadcastsi128_si256(run.hi);
+    if (run.innerFirst > run.innerLast) {
+        drawPixelsAvx2<Opaque, true>(span, lo, hi, run.start, run.end - run.start + 1, run.z,
+                                     run.color, run.depth);
+        return;
     }
+    const int before = run.innerFirst - run.start;
+    const int through = run.innerLast + 1 - run.start;
+    __m128 z =
+        drawPixelsAvx2<Opaque, true>(span, lo, hi, run.start, before, run.z, run.color, run.depth);
+    z = drawPixelsAvx2<Opaque, false>(span, lo, hi, run.innerFirst, through - before, z,
+                                      run.color + 4 * before, run.depth + 4 * before);
+    drawPixelsAvx2<Opaque, true>(span, lo, hi, run.innerLast + 1, run.end - run.innerLast, z,
+                                 run.color + 4 * through, run.depth + 4 * through);
 }
 
-// Whole runs, every pixel tested against the edges: no branch but the loop's, which pays more
-// than sparing the pixels wholly inside their edge test.
-template <bool Opaque, typename Edges>
-[[TINTALO_AVX2, gnu::noinline]] void drawRowsAvx2(const VectorSpan &span, const RowRun<Edges> *runs,
-                                                  int count, const typename Edges::Step &step)
-{
-    const SpanAvx2 wide{_mm256_broadcastsi128_si256(span.fill),
-                        _mm256_broadcastsi128_si256(span.keep), span.zStep};
-    for (int i = 0; i < count; ++i) {
-        const RowRun<Edges> &run = runs[i];
-        drawEdgePixelsAvx2<Opaque>(wide, run.first, step, run.edgeCount, run.z, run.color,
-                                   run.depth);
-    }
-}
-
-// How drawTriangleRows() draws a row's run: whole, eight samples a step.
+// How drawTriangleRows() draws a row.
 struct Avx2Pixels
 {
-    static constexpr bool SplitsRuns = false;
-    template <bool Opaque, typename Edges>
-    [[gnu::always_inline]] static void drawRows(const VectorSpan &span, const RowRun<Edges> *runs,
-                                                int count, const typename Edges::Step &step)
+    template <bool Opaque>
+    [[gnu::always_inline]] static void drawRow(const VectorSpan &span, const RowSpan &run)
     {
-        drawRowsAvx2<Opaque>(span, runs, count, step);
+        drawRowAvx2<Opaque>(span, run);
     }
 };
 

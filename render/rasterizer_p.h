@@ -77,7 +77,7 @@ struct DepthPlane
 // when it is queued, its corners taken in the order that gives a positive area.
 struct Triangle
 {
-    std::array<Edge, 3> edges; // a->b, b->c, c->a
+    std::array<Edge, 3> edges;    // a->b, b->c, c->a
     std::array<double, 3> slopes; // dx / dy of each edge that is not flat
     DepthPlane plane;
     quint32 argb;
@@ -103,20 +103,21 @@ struct Run
 // constant, so a path only adds.
 struct TriangleSetup
 {
-    // The edge functions at the four samples of column `base` in the first row, and their steps
-    // to the next column and the next row.
-    std::array<std::array<qint64, 4>, 3> e;
-    std::array<qint64, 3> columnStep, rowStep;
-    int base;
-    // The edge functions stay within 32 bits over the part of the triangle's box drawn here
-    // (base is then the box's first column, otherwise 0).
-    bool narrow;
+    // Where each sample line crosses each sloped edge, as the exact quotient n / d of the edge
+    // function at column 0 (n) by what it loses a column (d, times -1): sample k lies inside the
+    // edge from column c on (d < 0) or up to column c (d > 0) where c = ceil or floor of n / d.
+    // Slots 0 and 1 bound the row on the right, 2 and 3 on the left; a triangle has one or two
+    // of each, and a missing one is an unbounded stand-in (n infinite, d 1). n is a whole number
+    // under 2^53, so it and its steps are exact in a double, and so is the floor or ceiling of the
+    // correctly rounded quotient: a quotient within one rounding of a whole number above (below) it
+    // would have to lie closer to it than 1 / |d| (see sampleSpans()).
+    std::array<std::array<double, 4>, 4> crossing;
+    std::array<double, 4> crossingStep, crossingDivisor;
     // Each sloped edge bounds the row on one side, on the right for dy > 0 and on the left for
     // dy < 0: where it crosses the row's first and last sample lines, moved on by its slope a
-    // row. A triangle has one or two edges on each side; a missing one is an unbounded stand-in,
-    // so that each side always has two and a row takes plain minimums and maximums. The bounds
-    // allow for the samples' offsets across the pixel, so they are loose by up to a pixel; the
-    // exact test decides each sample.
+    // row. A missing one is an unbounded stand-in, as above. The bounds allow for the samples'
+    // offsets across the pixel, so they are loose by up to a pixel; they fix the columns a row
+    // may draw and where its depths start.
     std::array<double, 2> rightFirst, rightLast, rightStep, leftFirst, leftLast, leftStep;
     int flat; // the edge with dy == 0, or -1 (a triangle has at most one)
     std::array<qint64, 4> flatE;
@@ -130,8 +131,8 @@ struct TriangleSetup
 
 // Makes the queued form of a triangle whose corners are in positive order, for an image `width`
 // pixels wide and `height` high; false when it lies wholly above, below or beside the image.
-bool makeTriangle(const ScreenVertex &a, const ScreenVertex &b, const ScreenVertex &c,
-                  quint32 argb, int width, int height, Triangle &t);
+bool makeTriangle(const ScreenVertex &a, const ScreenVertex &b, const ScreenVertex &c, quint32 argb,
+                  int width, int height, Triangle &t);
 
 // Sets up rows `firstRow` to `lastRow` (within t.firstRow to t.lastRow) of a queued triangle. Each
 // band sets up its rows afresh from the triangle's edges by the same operations, rather than
@@ -165,6 +166,51 @@ inline int ceilToInt(double x)
     return i + int(x > double(i));
 }
 
+// The loose columns of a row: each edge's bound taken at the looser of its two sample lines, so
+// that nothing between them is missed, within the box. Empty (first > last) when a flat edge
+// keeps both outer sample lines out.
+struct LooseColumns
+{
+    int first, last;
+};
+inline LooseColumns looseColumns(const TriangleSetup &setup, const std::array<double, 2> &right0,
+                                 const std::array<double, 2> &right1,
+                                 const std::array<double, 2> &left0,
+                                 const std::array<double, 2> &left1,
+                                 const std::array<qint64, 4> &flatE)
+{
+    double lowest = setup.boxFirstColumn, highest = setup.boxLastColumn;
+    for (std::size_t i = 0; i < 2; ++i) {
+        highest = std::min(highest, std::max(right0[i], right1[i]));
+        lowest = std::max(lowest, std::min(left0[i], left1[i]));
+    }
+    if (setup.flat >= 0 && flatE[0] < 0 && flatE[3] < 0)
+        highest = -1;
+    // Within the box now, so the conversions to int are safe.
+    return {ceilToInt(lowest - 1e-6), floorToInt(highest + 1e-6)};
+}
+
+// The columns lo[k] to hi[k] of a row where sample k is inside every edge, within `first` to
+// `last` (empty where lo[k] > hi[k]), from the row's crossings (TriangleSetup::crossing). The
+// quotients are exact to the floor or ceiling: for a whole number n under 2^53 and |d| under
+// 2^53, the rounding error of n / d is at most |n / d| * 2^-53 < 1 / |d|, which is less than the
+// distance from n / d to any whole number it is not; so the rounded quotient never reaches or
+// passes the next whole number. The vector paths compute the same by the same rule.
+inline void sampleSpans(const std::array<std::array<double, 4>, 4> &n,
+                        const std::array<double, 4> &d, bool flat,
+                        const std::array<qint64, 4> &flatE, int first, int last,
+                        std::array<int, 4> &lo, std::array<int, 4> &hi)
+{
+    for (std::size_t k = 0; k < 4; ++k) {
+        const double right = std::min(n[0][k] / d[0], n[1][k] / d[1]);
+        const double left = std::max(n[2][k] / d[2], n[3][k] / d[3]);
+        hi[k] = floorToInt(std::max(std::min(right, double(last)), double(first - 1)));
+        lo[k] = ceilToInt(std::min(std::max(left, double(first)), double(last + 1)));
+        if (flat && flatE[k] < 0)
+            hi[k] = first - 1;
+    }
+}
+
 // The paths. Each draws rows `firstRow` to `lastRow` of a set-up triangle into the band, adding
 // each row's run to `used` and `drawn`; and resolves the `columns` of one band row (`samples`,
 // `depths` at its start) into an image row (`pixels` at its start), each pixel the average of
@@ -178,8 +224,7 @@ using ResolveRowFunction = void (*)(quint32 *samples, float *depths, quint32 *pi
                                     Run used, quint32 background);
 
 // Portable C++, one sample at a time: the reference (rasterizer_portable.cpp).
-void drawTrianglePortable(const TriangleSetup &setup, const Band &band, int firstRow,
-                          int lastRow);
+void drawTrianglePortable(const TriangleSetup &setup, const Band &band, int firstRow, int lastRow);
 void resolveRowPortable(quint32 *samples, float *depths, quint32 *pixels, Run columns, Run used,
                         quint32 background);
 

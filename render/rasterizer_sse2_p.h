@@ -66,208 +66,101 @@ template <bool Opaque>
     }
 }
 
-// The three edge functions at the four samples of a pixel. WideEdges keeps them in 64 bits,
-// two samples to a register, as they are computed; NarrowEdges in 32 bits, four to a register,
-// for a triangle whose edge functions stay within 32 bits wherever it is drawn (most do), which
-// halves the work a pixel. Values are kept relative to a base column; a step is an offset for a
-// number of columns or for the next row.
-struct WideEdges
+// One row of a triangle as a path's pixel loop takes it: columns `start` to `end` may be drawn,
+// `innerFirst` to `innerLast` (within them, or empty) have every sample inside; elsewhere sample
+// k is inside from column lo[k] to hi[k]. `z` are the depths at column `start`, `color` and
+// `depth` its samples.
+struct RowSpan
 {
-    __m128i a01, a23, b01, b23, c01, c23;
-    struct Step
-    {
-        __m128i a, b, c;
-    };
-    static WideEdges make(const std::array<std::array<qint64, 4>, 3> &e)
-    {
-        return {_mm_set_epi64x(e[0][1], e[0][0]), _mm_set_epi64x(e[0][3], e[0][2]),
-                _mm_set_epi64x(e[1][1], e[1][0]), _mm_set_epi64x(e[1][3], e[1][2]),
-                _mm_set_epi64x(e[2][1], e[2][0]), _mm_set_epi64x(e[2][3], e[2][2])};
-    }
-    static Step step(qint64 a, qint64 b, qint64 c)
-    {
-        return {_mm_set1_epi64x(a), _mm_set1_epi64x(b), _mm_set1_epi64x(c)};
-    }
-    [[gnu::always_inline]] WideEdges operator+(const Step &s) const
-    {
-        return {_mm_add_epi64(a01, s.a), _mm_add_epi64(a23, s.a), _mm_add_epi64(b01, s.b),
-                _mm_add_epi64(b23, s.b), _mm_add_epi64(c01, s.c), _mm_add_epi64(c23, s.c)};
-    }
-    // The sign bits of the ORed edge functions, one per sample: set where it is outside.
-    [[gnu::always_inline]] __m128 outside() const
-    {
-        const __m128 outside01 = _mm_castsi128_ps(_mm_or_si128(_mm_or_si128(a01, b01), c01));
-        const __m128 outside23 = _mm_castsi128_ps(_mm_or_si128(_mm_or_si128(a23, b23), c23));
-        return _mm_shuffle_ps(outside01, outside23, _MM_SHUFFLE(3, 1, 3, 1));
-    }
-};
-
-struct NarrowEdges
-{
-    __m128i a, b, c;
-    using Step = NarrowEdges;
-    // The 64-bit values are taken modulo 2^32; the 32-bit sums wrap the same way, so every
-    // value that fits comes out exact.
-    static NarrowEdges make(const std::array<std::array<qint64, 4>, 3> &e)
-    {
-        auto lanes = [](const std::array<qint64, 4> &v) {
-            return _mm_set_epi32(int(quint32(v[3])), int(quint32(v[2])), int(quint32(v[1])),
-                                 int(quint32(v[0])));
-        };
-        return {lanes(e[0]), lanes(e[1]), lanes(e[2])};
-    }
-    static Step step(qint64 a, qint64 b, qint64 c)
-    {
-        return {_mm_set1_epi32(int(quint32(a))), _mm_set1_epi32(int(quint32(b))),
-                _mm_set1_epi32(int(quint32(c)))};
-    }
-    [[gnu::always_inline]] NarrowEdges operator+(const Step &s) const
-    {
-        return {_mm_add_epi32(a, s.a), _mm_add_epi32(b, s.b), _mm_add_epi32(c, s.c)};
-    }
-    [[gnu::always_inline]] __m128 outside() const
-    {
-        return _mm_castsi128_ps(_mm_or_si128(_mm_or_si128(a, b), c));
-    }
-};
-
-// One row's run of a triangle: `edgeCount` partly covered pixels from `first`, `innerCount`
-// wholly inside pixels, then `endCount` partly covered pixels from `end`; `z` are the depths at
-// the first pixel, `color` and `depth` its samples.
-template <typename Edges> struct RowRun
-{
-    Edges first, end;
-    int edgeCount, innerCount, endCount;
+    int start, end, innerFirst, innerLast;
+    __m128i lo, hi;
     __m128 z;
     quint32 *color;
     float *depth;
 };
 
-// The smaller of the two lanes, as std::min takes it.
-[[gnu::always_inline]] inline double lowerLane(__m128d v)
+// The sign bits of the samples of column `column` (all four lanes) that lie outside their spans.
+[[gnu::always_inline]] inline __m128i outsideSpans(__m128i column, __m128i lo, __m128i hi)
 {
-    return std::min(_mm_cvtsd_f64(v), _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)));
-}
-[[gnu::always_inline]] inline double upperLane(__m128d v)
-{
-    return std::max(_mm_cvtsd_f64(v), _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)));
+    return _mm_or_si128(_mm_cmpgt_epi32(lo, column), _mm_cmpgt_epi32(column, hi));
 }
 
-// Draws a set-up triangle's rows with the row set-up kept in vector registers: `Pixels` says
-// how a row's run is drawn (see drawTriangleWith()).
-template <bool Opaque, typename Edges, typename Pixels>
+// Draws a set-up triangle's rows with `Pixels`, the vector path's way of drawing a row's pixels
+// (Pixels::drawRow). Everything that decides a sample is computed by the same operations in the
+// same order as on the portable path: the loose column bounds (which fix where each row's depth
+// sum starts), the exact sample spans, the depths in double then float, and the float depth sum
+// from pixel to pixel.
+template <bool Opaque, typename Pixels>
 void drawTriangleRows(const TriangleSetup &setup, const Band &band, int firstRow, int lastRow)
 {
-    Edges rowE = Edges::make(setup.e);
-    const typename Edges::Step rowStep =
-        Edges::step(setup.rowStep[0], setup.rowStep[1], setup.rowStep[2]);
-    const typename Edges::Step columnStep =
-        Edges::step(setup.columnStep[0], setup.columnStep[1], setup.columnStep[2]);
-    __m128d right0 = _mm_loadu_pd(setup.rightFirst.data());
-    __m128d right1 = _mm_loadu_pd(setup.rightLast.data());
-    __m128d left0 = _mm_loadu_pd(setup.leftFirst.data());
-    __m128d left1 = _mm_loadu_pd(setup.leftLast.data());
-    const __m128d rightSteps = _mm_loadu_pd(setup.rightStep.data());
-    const __m128d leftSteps = _mm_loadu_pd(setup.leftStep.data());
+    std::array<std::array<double, 4>, 4> crossing = setup.crossing;
+    std::array<double, 2> right0 = setup.rightFirst, right1 = setup.rightLast;
+    std::array<double, 2> left0 = setup.leftFirst, left1 = setup.leftLast;
     std::array<qint64, 4> flatE = setup.flatE;
     __m128d rowZ01 = _mm_loadu_pd(setup.rowZ.data()), rowZ23 = _mm_loadu_pd(setup.rowZ.data() + 2);
     const __m128d rowStepZ = _mm_set1_pd(setup.rowStepZ);
     const __m128d columnStepZ = _mm_set1_pd(setup.columnStepZ);
-    const double boxFirst = setup.boxFirstColumn, boxLast = setup.boxLastColumn;
 
     VectorSpan span;
     span.fill = _mm_set1_epi32(int(setup.argb));
     span.keep = _mm_set1_epi16(short(255 - (setup.argb >> 24)));
     span.zStep = _mm_set1_ps(float(setup.columnStepZ));
-    // The rows' runs are all worked out before any is drawn: each row's set-up is a long chain
-    // of dependent steps, which the processor overlaps from row to row only when no pixel loop,
-    // with its hard-to-predict end, lies between them.
-    std::array<RowRun<Edges>, BandRows> runs;
-    int runCount = 0;
     for (int row = firstRow; row <= lastRow; ++row) {
-        // The loose bounds as the portable path takes them: each edge at the looser of its two
-        // sample lines. Taken at the tighter line and moved inwards by the samples' spread
-        // across a pixel (0.75), they bound the columns wholly inside; too narrow a range there
-        // only costs time.
-        const double highest = std::min(boxLast, lowerLane(_mm_max_pd(right0, right1)));
-        const double lowest = std::max(boxFirst, upperLane(_mm_min_pd(left0, left1)));
-        const double innerHigh = lowerLane(_mm_min_pd(right0, right1)) - 0.75;
-        const double innerLow = upperLane(_mm_max_pd(left0, left1)) + 0.75;
-        const int firstColumn = ceilToInt(lowest - 1e-6);
-        int lastColumn = floorToInt(highest + 1e-6);
-        bool flatCuts = false;
-        if (setup.flat >= 0) {
-            // A flat edge keeps the whole row out when it keeps both outer sample lines out.
-            if (flatE[0] < 0 && flatE[3] < 0)
-                lastColumn = firstColumn - 1;
-            flatCuts = std::min({flatE[0], flatE[1], flatE[2], flatE[3]}) < 0;
-        }
+        const auto [firstColumn, lastColumn] =
+            looseColumns(setup, right0, right1, left0, left1, flatE);
         if (firstColumn <= lastColumn) {
-            band.drawn[row].add(firstColumn, lastColumn);
-            band.used[row - band.top].add(firstColumn, lastColumn);
-
-            const __m128d offsetZ = _mm_mul_pd(columnStepZ, _mm_set1_pd(double(firstColumn)));
-            __m128 z = _mm_movelh_ps(_mm_cvtpd_ps(_mm_add_pd(rowZ01, offsetZ)),
-                                     _mm_cvtpd_ps(_mm_add_pd(rowZ23, offsetZ)));
-            int innerFirst = lastColumn + 1, innerEnd = lastColumn + 1;
-            if (Pixels::SplitsRuns && !flatCuts) {
-                const int low = ceilToInt(std::max(innerLow, double(firstColumn)) + 1e-6);
-                const int high = floorToInt(std::min(innerHigh, double(lastColumn)) - 1e-6);
-                if (low <= high) {
-                    innerFirst = low;
-                    innerEnd = high + 1;
-                }
+            std::array<int, 4> lo, hi;
+            sampleSpans(crossing, setup.crossingDivisor, setup.flat >= 0, flatE, firstColumn,
+                        lastColumn, lo, hi);
+            RowSpan run;
+            run.start = std::min(std::min(lo[0], lo[1]), std::min(lo[2], lo[3]));
+            run.end = std::max(std::max(hi[0], hi[1]), std::max(hi[2], hi[3]));
+            run.innerFirst = std::max(std::max(lo[0], lo[1]), std::max(lo[2], lo[3]));
+            run.innerLast = std::min(std::min(hi[0], hi[1]), std::min(hi[2], hi[3]));
+            if (run.start <= run.end) {
+                band.drawn[row].add(run.start, run.end);
+                band.used[row - band.top].add(run.start, run.end);
+                const __m128d offsetZ = _mm_mul_pd(columnStepZ, _mm_set1_pd(double(firstColumn)));
+                __m128 z = _mm_movelh_ps(_mm_cvtpd_ps(_mm_add_pd(rowZ01, offsetZ)),
+                                         _mm_cvtpd_ps(_mm_add_pd(rowZ23, offsetZ)));
+                for (int column = firstColumn; column < run.start; ++column)
+                    z = _mm_add_ps(z, span.zStep);
+                run.z = z;
+                run.lo = _mm_loadu_si128(reinterpret_cast<const __m128i *>(lo.data()));
+                run.hi = _mm_loadu_si128(reinterpret_cast<const __m128i *>(hi.data()));
+                const std::size_t first =
+                    (std::size_t(row - band.top) * band.width + std::size_t(run.start)) * 4;
+                run.color = band.color + first;
+                run.depth = band.depth + first;
+                Pixels::template drawRow<Opaque>(span, run);
             }
-            auto edgesAt = [&](int column) {
-                const qint64 columns = column - setup.base;
-                return rowE + Edges::step(setup.columnStep[0] * columns,
-                                          setup.columnStep[1] * columns,
-                                          setup.columnStep[2] * columns);
-            };
-            const std::size_t first =
-                (std::size_t(row - band.top) * band.width + std::size_t(firstColumn)) * 4;
-            RowRun<Edges> &run = runs[std::size_t(runCount++)];
-            run = {edgesAt(firstColumn),      rowE, innerFirst - firstColumn, innerEnd - innerFirst,
-                   lastColumn + 1 - innerEnd, z,    band.color + first,       band.depth + first};
-            if (innerEnd <= lastColumn)
-                run.end = edgesAt(innerEnd);
         }
-        rowE = rowE + rowStep;
-        right0 = _mm_add_pd(right0, rightSteps);
-        right1 = _mm_add_pd(right1, rightSteps);
-        left0 = _mm_add_pd(left0, leftSteps);
-        left1 = _mm_add_pd(left1, leftSteps);
+        for (std::size_t slot = 0; slot < 4; ++slot)
+            for (double &value : crossing[slot])
+                value += setup.crossingStep[slot];
+        for (std::size_t i = 0; i < 2; ++i) {
+            right0[i] += setup.rightStep[i];
+            right1[i] += setup.rightStep[i];
+            left0[i] += setup.leftStep[i];
+            left1[i] += setup.leftStep[i];
+        }
         rowZ01 = _mm_add_pd(rowZ01, rowStepZ);
         rowZ23 = _mm_add_pd(rowZ23, rowStepZ);
         for (qint64 &value : flatE)
             value += setup.flatStep;
     }
-    Pixels::template drawRows<Opaque>(span, runs.data(), runCount, columnStep);
 }
 
-// Draws rows `firstRow` to `lastRow` of a set-up triangle with `Pixels` (the vector path's way of
-// drawing a row's run: Pixels::drawRows, and Pixels::SplitsRuns, whether the runs come split
-// into their partly covered ends and the pixels between), choosing the 32-bit edge functions
-// where they fit and leaving the blend out for an opaque colour, which replaces what it covers.
-//
-// Everything that decides a sample is computed by the same operations in the same order as on
-// the portable path: the loose column bounds (which fix where each row's depth sum starts), the
-// edge functions (exact in 64 or, where they fit, 32 bits), the depths in double then float, and
-// the float depth sum from pixel to pixel.
+// Draws rows `firstRow` to `lastRow` of a set-up triangle with `Pixels`, leaving the blend out for
+// an opaque colour, which replaces what it covers.
 template <typename Pixels>
 void drawTriangleWith(const TriangleSetup &setup, const Band &band, int firstRow, int lastRow)
 {
-    const bool opaque = (setup.argb >> 24) == 0xFF;
-    if (setup.narrow && opaque)
-        drawTriangleRows<true, NarrowEdges, Pixels>(setup, band, firstRow, lastRow);
-    else if (setup.narrow)
-        drawTriangleRows<false, NarrowEdges, Pixels>(setup, band, firstRow, lastRow);
-    else if (opaque)
-        drawTriangleRows<true, WideEdges, Pixels>(setup, band, firstRow, lastRow);
+    if ((setup.argb >> 24) == 0xFF)
+        drawTriangleRows<true, Pixels>(setup, band, firstRow, lastRow);
     else
-        drawTriangleRows<false, WideEdges, Pixels>(setup, band, firstRow, lastRow);
+        drawTriangleRows<false, Pixels>(setup, band, firstRow, lastRow);
 }
-
 
 // Two pixels from their eight samples: each channel (sum + 2) / 4, alpha made opaque.
 [[gnu::always_inline]] inline __m128i resolvePair(__m128i first, __m128i second)
@@ -307,7 +200,6 @@ void drawTriangleWith(const TriangleSetup &setup, const Band &band, int firstRow
         _mm_storeu_ps(depths + std::size_t(column) * 4, farthest);
     }
 }
-
 
 // resolveRow without reading the samples that hold the background: outside `used` the band holds
 // the background, so those pixels are the background itself, made opaque. Fills them and returns
