@@ -114,38 +114,116 @@ drawPixelsAvx2(const SpanAvx2 &span, __m256i lo, __m256i hi, int column, int cou
     return z;
 }
 
-// A row: its partly covered ends tested sample by sample, the pixels between only for depth.
-template <bool Opaque>
-[[TINTALO_AVX2, gnu::noinline]] void drawRowAvx2(const VectorSpan &narrow, const RowSpan &run)
+// The smallest and the largest of four doubles.
+[[TINTALO_AVX2, gnu::always_inline]] inline double smallestOf(__m256d v)
 {
-    const SpanAvx2 span{_mm256_broadcastsi128_si256(narrow.fill),
-                        _mm256_broadcastsi128_si256(narrow.keep), narrow.zStep};
-    const __m256i lo = _mm256_broadcastsi128_si256(run.lo);
-    const __m256i hi = _mm256_broadcastsi128_si256(run.hi);
-    if (run.innerFirst > run.innerLast) {
-        drawPixelsAvx2<Opaque, true>(span, lo, hi, run.start, run.end - run.start + 1, run.z,
-                                     run.color, run.depth);
-        return;
-    }
-    const int before = run.innerFirst - run.start;
-    const int through = run.innerLast + 1 - run.start;
-    __m128 z =
-        drawPixelsAvx2<Opaque, true>(span, lo, hi, run.start, before, run.z, run.color, run.depth);
-    z = drawPixelsAvx2<Opaque, false>(span, lo, hi, run.innerFirst, through - before, z,
-                                      run.color + 4 * before, run.depth + 4 * before);
-    drawPixelsAvx2<Opaque, true>(span, lo, hi, run.innerLast + 1, run.end - run.innerLast, z,
-                                 run.color + 4 * through, run.depth + 4 * through);
+    const __m128d half = _mm_min_pd(_mm256_castpd256_pd128(v), _mm256_extractf128_pd(v, 1));
+    return _mm_cvtsd_f64(_mm_min_sd(half, _mm_unpackhi_pd(half, half)));
+}
+[[TINTALO_AVX2, gnu::always_inline]] inline double largestOf(__m256d v)
+{
+    const __m128d half = _mm_max_pd(_mm256_castpd256_pd128(v), _mm256_extractf128_pd(v, 1));
+    return _mm_cvtsd_f64(_mm_max_sd(half, _mm_unpackhi_pd(half, half)));
 }
 
-// How drawTriangleRows() draws a row.
-struct Avx2Pixels
+// drawTriangleRows() with the row set-up in AVX registers too, the four samples' crossings of an
+// edge in one: the same operations on the same values as sampleSpans() and looseColumns().
+template <bool Opaque>
+[[TINTALO_AVX2, gnu::noinline]] void
+drawTriangleRowsAvx2(const TriangleSetup &setup, const Band &band, int firstRow, int lastRow)
 {
-    template <bool Opaque>
-    [[gnu::always_inline]] static void drawRow(const VectorSpan &span, const RowSpan &run)
-    {
-        drawRowAvx2<Opaque>(span, run);
+    __m256d crossing[4], crossingStep[4], divisor[4];
+    for (std::size_t slot = 0; slot < 4; ++slot) {
+        crossing[slot] = _mm256_loadu_pd(setup.crossing[slot].data());
+        crossingStep[slot] = _mm256_set1_pd(setup.crossingStep[slot]);
+        divisor[slot] = _mm256_set1_pd(setup.crossingDivisor[slot]);
     }
-};
+    __m128d right0 = _mm_loadu_pd(setup.rightFirst.data());
+    __m128d right1 = _mm_loadu_pd(setup.rightLast.data());
+    __m128d left0 = _mm_loadu_pd(setup.leftFirst.data());
+    __m128d left1 = _mm_loadu_pd(setup.leftLast.data());
+    const __m128d rightSteps = _mm_loadu_pd(setup.rightStep.data());
+    const __m128d leftSteps = _mm_loadu_pd(setup.leftStep.data());
+    const bool flat = setup.flat >= 0;
+    __m256i flatE = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(setup.flatE.data()));
+    const __m256i flatStep = _mm256_set1_epi64x(setup.flatStep);
+    __m256d rowZ = _mm256_loadu_pd(setup.rowZ.data());
+    const __m256d rowStepZ = _mm256_set1_pd(setup.rowStepZ);
+    const double boxFirst = setup.boxFirstColumn, boxLast = setup.boxLastColumn;
+
+    const SpanAvx2 span{_mm256_set1_epi32(int(setup.argb)),
+                        _mm256_set1_epi16(short(255 - (setup.argb >> 24))),
+                        _mm_set1_ps(float(setup.columnStepZ))};
+    for (int row = firstRow; row <= lastRow; ++row) {
+        const double highest = std::min(boxLast, lowerLane(_mm_max_pd(right0, right1)));
+        const double lowest = std::max(boxFirst, upperLane(_mm_min_pd(left0, left1)));
+        const int firstColumn = ceilToInt(lowest - 1e-6);
+        int lastColumn = floorToInt(highest + 1e-6);
+        __m256d flatOut = _mm256_setzero_pd();
+        if (flat) {
+            // A flat edge keeps the whole row out when it keeps both outer sample lines out.
+            if (_mm256_extract_epi64(flatE, 0) < 0 && _mm256_extract_epi64(flatE, 3) < 0)
+                lastColumn = firstColumn - 1;
+            flatOut = _mm256_castsi256_pd(_mm256_cmpgt_epi64(_mm256_setzero_si256(), flatE));
+        }
+        if (firstColumn <= lastColumn) {
+            const __m256d right = _mm256_min_pd(_mm256_div_pd(crossing[0], divisor[0]),
+                                                _mm256_div_pd(crossing[1], divisor[1]));
+            const __m256d left = _mm256_max_pd(_mm256_div_pd(crossing[2], divisor[2]),
+                                               _mm256_div_pd(crossing[3], divisor[3]));
+            const __m256d first = _mm256_set1_pd(firstColumn), last = _mm256_set1_pd(lastColumn);
+            const __m256d beforeFirst = _mm256_set1_pd(firstColumn - 1);
+            const __m256d lo = _mm256_ceil_pd(
+                _mm256_min_pd(_mm256_max_pd(left, first), _mm256_set1_pd(lastColumn + 1)));
+            const __m256d hi = _mm256_blendv_pd(
+                _mm256_floor_pd(_mm256_max_pd(_mm256_min_pd(right, last), beforeFirst)),
+                beforeFirst, flatOut);
+            RowSpan run;
+            run.start = int(smallestOf(lo));
+            run.end = int(largestOf(hi));
+            if (run.start <= run.end) {
+                run.innerFirst = int(largestOf(lo));
+                run.innerLast = int(smallestOf(hi));
+                band.drawn[row].add(run.start, run.end);
+                band.used[row - band.top].add(run.start, run.end);
+                __m128 z = _mm256_cvtpd_ps(
+                    _mm256_add_pd(rowZ, _mm256_mul_pd(_mm256_set1_pd(setup.columnStepZ),
+                                                      _mm256_set1_pd(double(firstColumn)))));
+                for (int column = firstColumn; column < run.start; ++column)
+                    z = _mm_add_ps(z, span.zStep);
+                const std::size_t at =
+                    (std::size_t(row - band.top) * band.width + std::size_t(run.start)) * 4;
+                quint32 *color = band.color + at;
+                float *depth = band.depth + at;
+                const __m256i loLanes = _mm256_broadcastsi128_si256(_mm256_cvtpd_epi32(lo));
+                const __m256i hiLanes = _mm256_broadcastsi128_si256(_mm256_cvtpd_epi32(hi));
+                if (run.innerFirst > run.innerLast) {
+                    drawPixelsAvx2<Opaque, true>(span, loLanes, hiLanes, run.start,
+                                                 run.end - run.start + 1, z, color, depth);
+                } else {
+                    const int before = run.innerFirst - run.start;
+                    const int through = run.innerLast + 1 - run.start;
+                    z = drawPixelsAvx2<Opaque, true>(span, loLanes, hiLanes, run.start, before, z,
+                                                     color, depth);
+                    z = drawPixelsAvx2<Opaque, false>(span, loLanes, hiLanes, run.innerFirst,
+                                                      through - before, z, color + 4 * before,
+                                                      depth + 4 * before);
+                    drawPixelsAvx2<Opaque, true>(span, loLanes, hiLanes, run.innerLast + 1,
+                                                 run.end - run.innerLast, z, color + 4 * through,
+                                                 depth + 4 * through);
+                }
+            }
+        }
+        for (std::size_t slot = 0; slot < 4; ++slot)
+            crossing[slot] = _mm256_add_pd(crossing[slot], crossingStep[slot]);
+        right0 = _mm_add_pd(right0, rightSteps);
+        right1 = _mm_add_pd(right1, rightSteps);
+        left0 = _mm_add_pd(left0, leftSteps);
+        left1 = _mm_add_pd(left1, leftSteps);
+        rowZ = _mm256_add_pd(rowZ, rowStepZ);
+        flatE = _mm256_add_epi64(flatE, flatStep);
+    }
+}
 
 // The same, four pixels a step: two pixels' samples to a register, each 128-bit half summed as
 // resolvePair() sums a pixel, then the four results put back in order.
@@ -185,7 +263,10 @@ struct Avx2Pixels
 
 void drawTriangleAvx2(const TriangleSetup &setup, const Band &band, int firstRow, int lastRow)
 {
-    drawTriangleWith<Avx2Pixels>(setup, band, firstRow, lastRow);
+    if ((setup.argb >> 24) == 0xFF)
+        drawTriangleRowsAvx2<true>(setup, band, firstRow, lastRow);
+    else
+        drawTriangleRowsAvx2<false>(setup, band, firstRow, lastRow);
 }
 
 void resolveRowAvx2(quint32 *samples, float *depths, quint32 *pixels, Run columns, Run used,

@@ -79,6 +79,16 @@ struct RowSpan
     float *depth;
 };
 
+// The smaller of the two lanes, as std::min takes it.
+[[gnu::always_inline]] inline double lowerLane(__m128d v)
+{
+    return std::min(_mm_cvtsd_f64(v), _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)));
+}
+[[gnu::always_inline]] inline double upperLane(__m128d v)
+{
+    return std::max(_mm_cvtsd_f64(v), _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)));
+}
+
 // The sign bits of the samples of column `column` (all four lanes) that lie outside their spans.
 [[gnu::always_inline]] inline __m128i outsideSpans(__m128i column, __m128i lo, __m128i hi)
 {
@@ -93,31 +103,75 @@ struct RowSpan
 template <bool Opaque, typename Pixels>
 void drawTriangleRows(const TriangleSetup &setup, const Band &band, int firstRow, int lastRow)
 {
-    std::array<std::array<double, 4>, 4> crossing = setup.crossing;
-    std::array<double, 2> right0 = setup.rightFirst, right1 = setup.rightLast;
-    std::array<double, 2> left0 = setup.leftFirst, left1 = setup.leftLast;
+    // The crossings, two samples to a register: [slot][0] samples 0 and 1, [slot][1] 2 and 3.
+    __m128d crossing[4][2], crossingStep[4], divisor[4];
+    for (std::size_t slot = 0; slot < 4; ++slot) {
+        crossing[slot][0] = _mm_loadu_pd(setup.crossing[slot].data());
+        crossing[slot][1] = _mm_loadu_pd(setup.crossing[slot].data() + 2);
+        crossingStep[slot] = _mm_set1_pd(setup.crossingStep[slot]);
+        divisor[slot] = _mm_set1_pd(setup.crossingDivisor[slot]);
+    }
+    __m128d right0 = _mm_loadu_pd(setup.rightFirst.data());
+    __m128d right1 = _mm_loadu_pd(setup.rightLast.data());
+    __m128d left0 = _mm_loadu_pd(setup.leftFirst.data());
+    __m128d left1 = _mm_loadu_pd(setup.leftLast.data());
+    const __m128d rightSteps = _mm_loadu_pd(setup.rightStep.data());
+    const __m128d leftSteps = _mm_loadu_pd(setup.leftStep.data());
     std::array<qint64, 4> flatE = setup.flatE;
     __m128d rowZ01 = _mm_loadu_pd(setup.rowZ.data()), rowZ23 = _mm_loadu_pd(setup.rowZ.data() + 2);
     const __m128d rowStepZ = _mm_set1_pd(setup.rowStepZ);
     const __m128d columnStepZ = _mm_set1_pd(setup.columnStepZ);
+    const double boxFirst = setup.boxFirstColumn, boxLast = setup.boxLastColumn;
+    const __m128d one = _mm_set1_pd(1.0);
+    // Floor and ceiling of whole-number-range values, SSE2 having no rounding instruction: the
+    // truncation, moved by one where it went the wrong way.
+    auto floorOf = [&](__m128d x) {
+        const __m128d t = _mm_cvtepi32_pd(_mm_cvttpd_epi32(x));
+        return _mm_sub_pd(t, _mm_and_pd(_mm_cmplt_pd(x, t), one));
+    };
+    auto ceilOf = [&](__m128d x) {
+        const __m128d t = _mm_cvtepi32_pd(_mm_cvttpd_epi32(x));
+        return _mm_add_pd(t, _mm_and_pd(_mm_cmpgt_pd(x, t), one));
+    };
 
     VectorSpan span;
     span.fill = _mm_set1_epi32(int(setup.argb));
     span.keep = _mm_set1_epi16(short(255 - (setup.argb >> 24)));
     span.zStep = _mm_set1_ps(float(setup.columnStepZ));
     for (int row = firstRow; row <= lastRow; ++row) {
-        const auto [firstColumn, lastColumn] =
-            looseColumns(setup, right0, right1, left0, left1, flatE);
+        const double highest = std::min(boxLast, lowerLane(_mm_max_pd(right0, right1)));
+        const double lowest = std::max(boxFirst, upperLane(_mm_min_pd(left0, left1)));
+        const int firstColumn = ceilToInt(lowest - 1e-6);
+        int lastColumn = floorToInt(highest + 1e-6);
+        // A flat edge keeps the whole row out when it keeps both outer sample lines out.
+        if (setup.flat >= 0 && flatE[0] < 0 && flatE[3] < 0)
+            lastColumn = firstColumn - 1;
         if (firstColumn <= lastColumn) {
-            std::array<int, 4> lo, hi;
-            sampleSpans(crossing, setup.crossingDivisor, setup.flat >= 0, flatE, firstColumn,
-                        lastColumn, lo, hi);
+            const __m128d first = _mm_set1_pd(firstColumn), last = _mm_set1_pd(lastColumn);
+            const __m128d beforeFirst = _mm_set1_pd(firstColumn - 1);
+            const __m128d afterLast = _mm_set1_pd(lastColumn + 1);
+            __m128d lo[2], hi[2];
+            for (std::size_t h = 0; h < 2; ++h) {
+                const __m128d right = _mm_min_pd(_mm_div_pd(crossing[0][h], divisor[0]),
+                                                 _mm_div_pd(crossing[1][h], divisor[1]));
+                const __m128d left = _mm_max_pd(_mm_div_pd(crossing[2][h], divisor[2]),
+                                                _mm_div_pd(crossing[3][h], divisor[3]));
+                hi[h] = floorOf(_mm_max_pd(_mm_min_pd(right, last), beforeFirst));
+                lo[h] = ceilOf(_mm_min_pd(_mm_max_pd(left, first), afterLast));
+            }
+            if (setup.flat >= 0) {
+                for (std::size_t h = 0; h < 2; ++h) {
+                    const __m128d out = _mm_castsi128_pd(
+                        _mm_set_epi64x(-qint64(flatE[2 * h + 1] < 0), -qint64(flatE[2 * h] < 0)));
+                    hi[h] = _mm_or_pd(_mm_and_pd(out, beforeFirst), _mm_andnot_pd(out, hi[h]));
+                }
+            }
             RowSpan run;
-            run.start = std::min(std::min(lo[0], lo[1]), std::min(lo[2], lo[3]));
-            run.end = std::max(std::max(hi[0], hi[1]), std::max(hi[2], hi[3]));
-            run.innerFirst = std::max(std::max(lo[0], lo[1]), std::max(lo[2], lo[3]));
-            run.innerLast = std::min(std::min(hi[0], hi[1]), std::min(hi[2], hi[3]));
+            run.start = int(lowerLane(_mm_min_pd(lo[0], lo[1])));
+            run.end = int(upperLane(_mm_max_pd(hi[0], hi[1])));
             if (run.start <= run.end) {
+                run.innerFirst = int(upperLane(_mm_max_pd(lo[0], lo[1])));
+                run.innerLast = int(lowerLane(_mm_min_pd(hi[0], hi[1])));
                 band.drawn[row].add(run.start, run.end);
                 band.used[row - band.top].add(run.start, run.end);
                 const __m128d offsetZ = _mm_mul_pd(columnStepZ, _mm_set1_pd(double(firstColumn)));
@@ -126,24 +180,23 @@ void drawTriangleRows(const TriangleSetup &setup, const Band &band, int firstRow
                 for (int column = firstColumn; column < run.start; ++column)
                     z = _mm_add_ps(z, span.zStep);
                 run.z = z;
-                run.lo = _mm_loadu_si128(reinterpret_cast<const __m128i *>(lo.data()));
-                run.hi = _mm_loadu_si128(reinterpret_cast<const __m128i *>(hi.data()));
-                const std::size_t first =
+                run.lo = _mm_unpacklo_epi64(_mm_cvttpd_epi32(lo[0]), _mm_cvttpd_epi32(lo[1]));
+                run.hi = _mm_unpacklo_epi64(_mm_cvttpd_epi32(hi[0]), _mm_cvttpd_epi32(hi[1]));
+                const std::size_t at =
                     (std::size_t(row - band.top) * band.width + std::size_t(run.start)) * 4;
-                run.color = band.color + first;
-                run.depth = band.depth + first;
+                run.color = band.color + at;
+                run.depth = band.depth + at;
                 Pixels::template drawRow<Opaque>(span, run);
             }
         }
-        for (std::size_t slot = 0; slot < 4; ++slot)
-            for (double &value : crossing[slot])
-                value += setup.crossingStep[slot];
-        for (std::size_t i = 0; i < 2; ++i) {
-            right0[i] += setup.rightStep[i];
-            right1[i] += setup.rightStep[i];
-            left0[i] += setup.leftStep[i];
-            left1[i] += setup.leftStep[i];
+        for (std::size_t slot = 0; slot < 4; ++slot) {
+            crossing[slot][0] = _mm_add_pd(crossing[slot][0], crossingStep[slot]);
+            crossing[slot][1] = _mm_add_pd(crossing[slot][1], crossingStep[slot]);
         }
+        right0 = _mm_add_pd(right0, rightSteps);
+        right1 = _mm_add_pd(right1, rightSteps);
+        left0 = _mm_add_pd(left0, leftSteps);
+        left1 = _mm_add_pd(left1, leftSteps);
         rowZ01 = _mm_add_pd(rowZ01, rowStepZ);
         rowZ23 = _mm_add_pd(rowZ23, rowStepZ);
         for (qint64 &value : flatE)
