@@ -78,34 +78,38 @@ template <bool Opaque>
 // depths move on by two single sums, so each pixel's come out as the one-pixel steps give them.
 template <bool Opaque, bool Partly>
 [[TINTALO_AVX2, gnu::always_inline]] inline __m128
-drawPixelsAvx2(const SpanAvx2 &span, __m256i lo, __m256i hi, int column, int count, __m128 z,
+drawPixelsAvx2(const SpanAvx2 &span, __m256i lo, __m256i width, int column, int count, __m128 z,
                quint32 *color, float *depth)
 {
     const __m256 step = _mm256_broadcast_ps(&span.zStep);
     __m256 pair = _mm256_insertf128_ps(_mm256_castps128_ps256(z), _mm_add_ps(z, span.zStep), 1);
-    __m256i at =
-        _mm256_add_epi32(_mm256_set1_epi32(column), _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1));
+    // Columns counted from each sample's span start: the sign bit is set left of the span, and
+    // right of it the count passes the span's width.
+    __m256i into = _mm256_sub_epi32(
+        _mm256_add_epi32(_mm256_set1_epi32(column), _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1)), lo);
     const __m256i two = _mm256_set1_epi32(2);
-    int i = 0;
-    for (; i + 1 < count; i += 2, color += 8, depth += 8) {
-        const __m256 stored = _mm256_loadu_ps(depth);
+    const int pairs = 8 * (count / 2);
+    for (int at = 0; at < pairs; at += 8) {
+        const __m256 stored = _mm256_loadu_ps(depth + at);
         __m256 drawn = _mm256_cmp_ps(pair, stored, _CMP_LE_OQ);
         if constexpr (Partly) {
-            const __m256i outside =
-                _mm256_or_si256(_mm256_cmpgt_epi32(lo, at), _mm256_cmpgt_epi32(at, hi));
+            const __m256i outside = _mm256_or_si256(into, _mm256_cmpgt_epi32(into, width));
             drawn = _mm256_andnot_ps(_mm256_castsi256_ps(outside), drawn);
-            at = _mm256_add_epi32(at, two);
+            into = _mm256_add_epi32(into, two);
         }
-        drawPairAvx2<Opaque>(span, drawn, pair, stored, color, depth);
+        drawPairAvx2<Opaque>(span, drawn, pair, stored, color + at, depth + at);
         pair = _mm256_add_ps(_mm256_add_ps(pair, step), step);
     }
     z = _mm256_castps256_ps128(pair);
-    if (i < count) {
+    if (count % 2) {
+        color += pairs;
+        depth += pairs;
         const __m128 stored = _mm_loadu_ps(depth);
         __m128 drawn = _mm_cmp_ps(z, stored, _CMP_LE_OQ);
         if constexpr (Partly) {
-            const __m128i outside = outsideSpans(
-                _mm256_castsi256_si128(at), _mm256_castsi256_si128(lo), _mm256_castsi256_si128(hi));
+            const __m128i low = _mm256_castsi256_si128(into);
+            const __m128i outside =
+                _mm_or_si128(low, _mm_cmpgt_epi32(low, _mm256_castsi256_si128(width)));
             drawn = _mm_andnot_ps(_mm_castsi128_ps(outside), drawn);
         }
         drawOneAvx2<Opaque>(span, drawn, z, stored, color, depth);
@@ -132,12 +136,19 @@ template <bool Opaque>
 [[TINTALO_AVX2, gnu::noinline]] void
 drawTriangleRowsAvx2(const TriangleSetup &setup, const Band &band, int firstRow, int lastRow)
 {
-    __m256d crossing[4], crossingStep[4], divisor[4];
-    for (std::size_t slot = 0; slot < 4; ++slot) {
-        crossing[slot] = _mm256_loadu_pd(setup.crossing[slot].data());
-        crossingStep[slot] = _mm256_set1_pd(setup.crossingStep[slot]);
-        divisor[slot] = _mm256_set1_pd(setup.crossingDivisor[slot]);
-    }
+    // Named one by one rather than in an array, which the compiler would keep in memory.
+    __m256d right0Crossing = _mm256_loadu_pd(setup.crossing[0].data());
+    __m256d right1Crossing = _mm256_loadu_pd(setup.crossing[1].data());
+    __m256d left0Crossing = _mm256_loadu_pd(setup.crossing[2].data());
+    __m256d left1Crossing = _mm256_loadu_pd(setup.crossing[3].data());
+    const __m256d right0CrossingStep = _mm256_set1_pd(setup.crossingStep[0]);
+    const __m256d right1CrossingStep = _mm256_set1_pd(setup.crossingStep[1]);
+    const __m256d left0CrossingStep = _mm256_set1_pd(setup.crossingStep[2]);
+    const __m256d left1CrossingStep = _mm256_set1_pd(setup.crossingStep[3]);
+    const __m256d right0Divisor = _mm256_set1_pd(setup.crossingDivisor[0]);
+    const __m256d right1Divisor = _mm256_set1_pd(setup.crossingDivisor[1]);
+    const __m256d left0Divisor = _mm256_set1_pd(setup.crossingDivisor[2]);
+    const __m256d left1Divisor = _mm256_set1_pd(setup.crossingDivisor[3]);
     __m128d right0 = _mm_loadu_pd(setup.rightFirst.data());
     __m128d right1 = _mm_loadu_pd(setup.rightLast.data());
     __m128d left0 = _mm_loadu_pd(setup.leftFirst.data());
@@ -167,10 +178,10 @@ drawTriangleRowsAvx2(const TriangleSetup &setup, const Band &band, int firstRow,
             flatOut = _mm256_castsi256_pd(_mm256_cmpgt_epi64(_mm256_setzero_si256(), flatE));
         }
         if (firstColumn <= lastColumn) {
-            const __m256d right = _mm256_min_pd(_mm256_div_pd(crossing[0], divisor[0]),
-                                                _mm256_div_pd(crossing[1], divisor[1]));
-            const __m256d left = _mm256_max_pd(_mm256_div_pd(crossing[2], divisor[2]),
-                                               _mm256_div_pd(crossing[3], divisor[3]));
+            const __m256d right = _mm256_min_pd(_mm256_div_pd(right0Crossing, right0Divisor),
+                                                _mm256_div_pd(right1Crossing, right1Divisor));
+            const __m256d left = _mm256_max_pd(_mm256_div_pd(left0Crossing, left0Divisor),
+                                               _mm256_div_pd(left1Crossing, left1Divisor));
             const __m256d first = _mm256_set1_pd(firstColumn), last = _mm256_set1_pd(lastColumn);
             const __m256d beforeFirst = _mm256_set1_pd(firstColumn - 1);
             const __m256d lo = _mm256_ceil_pd(
@@ -196,26 +207,29 @@ drawTriangleRowsAvx2(const TriangleSetup &setup, const Band &band, int firstRow,
                 quint32 *color = band.color + at;
                 float *depth = band.depth + at;
                 const __m256i loLanes = _mm256_broadcastsi128_si256(_mm256_cvtpd_epi32(lo));
-                const __m256i hiLanes = _mm256_broadcastsi128_si256(_mm256_cvtpd_epi32(hi));
+                const __m256i widths =
+                    _mm256_broadcastsi128_si256(_mm256_cvtpd_epi32(_mm256_sub_pd(hi, lo)));
                 if (run.innerFirst > run.innerLast) {
-                    drawPixelsAvx2<Opaque, true>(span, loLanes, hiLanes, run.start,
+                    drawPixelsAvx2<Opaque, true>(span, loLanes, widths, run.start,
                                                  run.end - run.start + 1, z, color, depth);
                 } else {
                     const int before = run.innerFirst - run.start;
                     const int through = run.innerLast + 1 - run.start;
-                    z = drawPixelsAvx2<Opaque, true>(span, loLanes, hiLanes, run.start, before, z,
+                    z = drawPixelsAvx2<Opaque, true>(span, loLanes, widths, run.start, before, z,
                                                      color, depth);
-                    z = drawPixelsAvx2<Opaque, false>(span, loLanes, hiLanes, run.innerFirst,
+                    z = drawPixelsAvx2<Opaque, false>(span, loLanes, widths, run.innerFirst,
                                                       through - before, z, color + 4 * before,
                                                       depth + 4 * before);
-                    drawPixelsAvx2<Opaque, true>(span, loLanes, hiLanes, run.innerLast + 1,
+                    drawPixelsAvx2<Opaque, true>(span, loLanes, widths, run.innerLast + 1,
                                                  run.end - run.innerLast, z, color + 4 * through,
                                                  depth + 4 * through);
                 }
             }
         }
-        for (std::size_t slot = 0; slot < 4; ++slot)
-            crossing[slot] = _mm256_add_pd(crossing[slot], crossingStep[slot]);
+        right0Crossing = _mm256_add_pd(right0Crossing, right0CrossingStep);
+        right1Crossing = _mm256_add_pd(right1Crossing, right1CrossingStep);
+        left0Crossing = _mm256_add_pd(left0Crossing, left0CrossingStep);
+        left1Crossing = _mm256_add_pd(left1Crossing, left1CrossingStep);
         right0 = _mm_add_pd(right0, rightSteps);
         right1 = _mm_add_pd(right1, rightSteps);
         left0 = _mm_add_pd(left0, leftSteps);

@@ -38,14 +38,22 @@ template <bool Opaque>
     return z;
 }
 
-// Pixels known to be wholly inside: only the depth test.
+// Pixels known to be wholly inside: only the depth test, and an opaque pixel drawn whole with
+// plain stores.
 template <bool Opaque>
 [[gnu::always_inline]] inline __m128 drawInnerPixels(const VectorSpan &span, int count, __m128 z,
                                                      quint32 *color, float *depth)
 {
-    const __m128 inside = _mm_castsi128_ps(_mm_set1_epi32(-1));
-    for (int column = 0; column < count; ++column) {
-        drawPixel<Opaque>(span, inside, z, color + 4 * column, depth + 4 * column);
+    for (int at = 0, end = 4 * count; at < end; at += 4) {
+        const __m128 stored = _mm_loadu_ps(depth + at);
+        const __m128 drawn = _mm_cmple_ps(z, stored);
+        const int drawnBits = _mm_movemask_ps(drawn);
+        if (Opaque && drawnBits == 0xF) {
+            _mm_storeu_ps(depth + at, z);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(color + at), span.fill);
+        } else if (drawnBits) {
+            writePixel<Opaque>(span, drawn, z, stored, color + at, depth + at);
+        }
         z = _mm_add_ps(z, span.zStep);
     }
     return z;
