@@ -134,12 +134,39 @@ bool Raster::makeTriangle(const ScreenVertex &a, const ScreenVertex &b, const Sc
         t.slopes[i] = t.edges[i].dy == 0 ? 0.0 : double(t.edges[i].dx) / double(t.edges[i].dy);
     t.plane = depthPlaneOf(a, b, c);
     t.argb = argb;
+    for (std::size_t k = 0; k < 4; ++k)
+        t.zAtColumn0[k] = t.plane.z0 + t.plane.zx * double(SampleX[k]);
+
+    // The crossings at image row 0: the edge function at column 0 of each sample line, over
+    // dy * 256 (what it loses a column). Right-hand edges take slots 0 and 1, left-hand ones 2
+    // and 3, each in edge order; missing ones are unbounded.
+    constexpr double Unbounded = std::numeric_limits<double>::infinity();
+    for (std::size_t slot = 0; slot < 4; ++slot) {
+        t.crossing[slot].fill(slot < 2 ? Unbounded : -Unbounded);
+        t.crossingStep[slot] = 0;
+        t.crossingDivisor[slot] = 1;
+        t.slotEdge[slot] = -1;
+    }
+    t.flat = -1;
+    std::size_t rightSlots = 0, leftSlots = 2;
+    for (std::size_t i = 0; i < 3; ++i) {
+        const Edge &edge = t.edges[i];
+        if (edge.dy == 0) {
+            t.flat = int(i);
+            continue;
+        }
+        const std::size_t slot = edge.dy > 0 ? rightSlots++ : leftSlots++;
+        for (std::size_t k = 0; k < 4; ++k)
+            t.crossing[slot][k] = double(edge.at(SampleX[k], SampleY[k]));
+        t.crossingStep[slot] = double(edge.dx * SubPixel);
+        t.crossingDivisor[slot] = double(edge.dy * SubPixel);
+        t.slotEdge[slot] = int(i);
+    }
     return true;
 }
 
 void Raster::setUpTriangle(const Triangle &t, int firstRow, int /*lastRow*/, TriangleSetup &setup)
 {
-    const std::array<Edge, 3> &edges = t.edges;
     setup.boxFirstColumn = t.boxFirstColumn;
     setup.boxLastColumn = t.boxLastColumn;
     setup.argb = t.argb;
@@ -147,58 +174,44 @@ void Raster::setUpTriangle(const Triangle &t, int firstRow, int /*lastRow*/, Tri
     const DepthPlane &plane = t.plane;
     const qint64 firstRowTop = qint64(firstRow) * SubPixel;
     for (std::size_t k = 0; k < 4; ++k)
-        setup.rowZ[k] =
-            plane.z0 + plane.zx * double(SampleX[k]) + plane.zy * double(firstRowTop + SampleY[k]);
+        setup.rowZ[k] = t.zAtColumn0[k] + plane.zy * double(firstRowTop + SampleY[k]);
     setup.rowStepZ = plane.zy * double(SubPixel);
     setup.columnStepZ = plane.zx * double(SubPixel);
 
-    constexpr double Unbounded = std::numeric_limits<double>::infinity();
-    // The crossings: the edge function at column 0 of each sample line, over dy * 256 (what it
-    // loses a column). Missing slots are unbounded.
-    for (std::size_t slot = 0; slot < 4; ++slot) {
-        setup.crossing[slot].fill(slot < 2 ? Unbounded : -Unbounded);
-        setup.crossingStep[slot] = 0;
-        setup.crossingDivisor[slot] = 1;
-    }
-    std::size_t rightSlots = 0, leftSlots = 2;
-    for (const Edge &edge : edges) {
-        if (edge.dy == 0)
-            continue;
-        const std::size_t slot = edge.dy > 0 ? rightSlots++ : leftSlots++;
+    // Whole numbers under 2^53 throughout, so exact (a stand-in stays infinite).
+    const double rows = firstRow;
+    for (std::size_t slot = 0; slot < 4; ++slot)
         for (std::size_t k = 0; k < 4; ++k)
-            setup.crossing[slot][k] = double(edge.at(SampleX[k], firstRowTop + SampleY[k]));
-        setup.crossingStep[slot] = double(edge.dx * SubPixel);
-        setup.crossingDivisor[slot] = double(edge.dy * SubPixel);
-    }
+            setup.crossing[slot][k] = t.crossing[slot][k] + t.crossingStep[slot] * rows;
+    setup.crossingStep = t.crossingStep;
+    setup.crossingDivisor = t.crossingDivisor;
 
-    setup.rightFirst = setup.rightLast = {Unbounded, Unbounded};
-    setup.leftFirst = setup.leftLast = {-Unbounded, -Unbounded};
-    setup.rightStep = setup.leftStep = {0, 0};
-    std::size_t rights = 0, lefts = 0;
-    setup.flat = -1;
-    setup.flatE = {};
-    setup.flatStep = 0;
-    for (std::size_t i = 0; i < 3; ++i) {
-        const Edge &edge = edges[i];
-        if (edge.dy == 0) {
-            setup.flat = int(i);
-            for (std::size_t k = 0; k < 4; ++k)
-                setup.flatE[k] = edge.at(SampleX[k], firstRowTop + SampleY[k]);
-            setup.flatStep = edge.dx * SubPixel;
-            continue;
-        }
-        const std::array<double, 2> line{columnBoundOf(edge, firstRowTop + SampleY[0]),
-                                         columnBoundOf(edge, firstRowTop + SampleY[3])};
-        const double slope = t.slopes[i];
-        if (edge.dy > 0) {
-            setup.rightFirst[rights] = line[0];
-            setup.rightLast[rights] = line[1];
-            setup.rightStep[rights++] = slope;
-        } else {
-            setup.leftFirst[lefts] = line[0];
-            setup.leftLast[lefts] = line[1];
-            setup.leftStep[lefts++] = slope;
-        }
+    constexpr double Unbounded = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0; i < 2; ++i) {
+        auto bound = [&](int edge, double &first, double &last, double &step, double unbounded) {
+            if (edge < 0) {
+                first = last = unbounded;
+                step = 0;
+                return;
+            }
+            first = columnBoundOf(t.edges[std::size_t(edge)], firstRowTop + SampleY[0]);
+            last = columnBoundOf(t.edges[std::size_t(edge)], firstRowTop + SampleY[3]);
+            step = t.slopes[std::size_t(edge)];
+        };
+        bound(t.slotEdge[i], setup.rightFirst[i], setup.rightLast[i], setup.rightStep[i],
+              Unbounded);
+        bound(t.slotEdge[i + 2], setup.leftFirst[i], setup.leftLast[i], setup.leftStep[i],
+              -Unbounded);
+    }
+    setup.flat = t.flat;
+    if (t.flat >= 0) {
+        const Edge &edge = t.edges[std::size_t(t.flat)];
+        for (std::size_t k = 0; k < 4; ++k)
+            setup.flatE[k] = edge.at(SampleX[k], firstRowTop + SampleY[k]);
+        setup.flatStep = edge.dx * SubPixel;
+    } else {
+        setup.flatE = {};
+        setup.flatStep = 0;
     }
 }
 
