@@ -110,6 +110,15 @@ double columnBoundOf(const Edge &edge, qint64 y)
     return (x - double(edge.dy > 0 ? SampleXMin : SampleXMax)) / SubPixel;
 }
 
+// std::llround without the call into the maths library: halves away from zero. For |x| < 2^52,
+// as within the guard band, the fraction x - trunc(x) is exact.
+qint64 roundToInt64(double x)
+{
+    const auto whole = qint64(x);
+    const double fraction = x - double(whole);
+    return whole + qint64(fraction >= 0.5) - qint64(fraction <= -0.5);
+}
+
 SoftwareRasterizer::Path fastestPath()
 {
     static const SoftwareRasterizer::Path fastest = SoftwareRasterizer::availablePaths().back();
@@ -146,6 +155,10 @@ bool Raster::makeTriangle(const ScreenVertex &a, const ScreenVertex &b, const Sc
         t.crossingStep[slot] = 0;
         t.crossingDivisor[slot] = 1;
         t.slotEdge[slot] = -1;
+        t.slotX0[slot] = slot < 2 ? Unbounded : -Unbounded;
+        t.slotY0[slot] = t.slotDx[slot] = t.slotBias[slot] = t.slotSlope[slot] = 0;
+        t.slotDy[slot] = 1;
+        t.slotOffset[slot] = double(slot < 2 ? SampleXMin : SampleXMax);
     }
     t.flat = -1;
     std::size_t rightSlots = 0, leftSlots = 2;
@@ -161,11 +174,22 @@ bool Raster::makeTriangle(const ScreenVertex &a, const ScreenVertex &b, const Sc
         t.crossingStep[slot] = double(edge.dx * SubPixel);
         t.crossingDivisor[slot] = double(edge.dy * SubPixel);
         t.slotEdge[slot] = int(i);
+        t.slotX0[slot] = double(edge.x0);
+        t.slotY0[slot] = double(edge.y0);
+        t.slotDx[slot] = double(edge.dx);
+        t.slotDy[slot] = double(edge.dy);
+        t.slotBias[slot] = double(edge.bias);
+        t.slotSlope[slot] = t.slopes[i];
     }
     return true;
 }
 
 void Raster::setUpTriangle(const Triangle &t, int firstRow, int /*lastRow*/, TriangleSetup &setup)
+{
+    setup = {&t, firstRow};
+}
+
+void Raster::setUpRows(const Triangle &t, int firstRow, RowSetup &setup)
 {
     setup.boxFirstColumn = t.boxFirstColumn;
     setup.boxLastColumn = t.boxLastColumn;
@@ -302,7 +326,7 @@ void SoftwareRasterizer::drawMesh(const Mesh3D &mesh, const QMatrix4x4 &modelVie
         const double z = (v.z() / double(v.w())) * 0.5 + 0.5;
         if (!(std::abs(x) <= limit && std::abs(y) <= limit && std::isfinite(z)))
             return false;
-        out = ScreenVertex{std::llround(x), std::llround(y), z};
+        out = ScreenVertex{roundToInt64(x), roundToInt64(y), z};
         return true;
     };
     auto submitScreen = [&](const ScreenVertex &sa, const ScreenVertex &sb,

@@ -130,41 +130,82 @@ drawPixelsAvx2(const SpanAvx2 &span, __m256i lo, __m256i width, int column, int 
     return _mm_cvtsd_f64(_mm_max_sd(half, _mm_unpackhi_pd(half, half)));
 }
 
+// A slot's crossings at row `row`: exact, whole numbers under 2^53 throughout.
+[[TINTALO_AVX2, gnu::always_inline]] inline __m256d crossingAt(const Triangle &t, std::size_t slot,
+                                                               int row)
+{
+    return _mm256_add_pd(
+        _mm256_loadu_pd(t.crossing[slot].data()),
+        _mm256_mul_pd(_mm256_set1_pd(t.crossingStep[slot]), _mm256_set1_pd(double(row))));
+}
+
+// columnBoundOf() of the four slots at the sample line `y`, by the same operations.
+[[TINTALO_AVX2, gnu::always_inline]] inline __m256d columnBoundsAt(const Triangle &t, qint64 y)
+{
+    const __m256d fromY0 =
+        _mm256_sub_pd(_mm256_set1_pd(double(y)), _mm256_loadu_pd(t.slotY0.data()));
+    const __m256d x = _mm256_add_pd(
+        _mm256_loadu_pd(t.slotX0.data()),
+        _mm256_div_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_loadu_pd(t.slotDx.data()), fromY0),
+                                    _mm256_loadu_pd(t.slotBias.data())),
+                      _mm256_loadu_pd(t.slotDy.data())));
+    return _mm256_div_pd(_mm256_sub_pd(x, _mm256_loadu_pd(t.slotOffset.data())),
+                         _mm256_set1_pd(double(SubPixel)));
+}
+
 // drawTriangleRows() with the row set-up in AVX registers too, the four samples' crossings of an
 // edge in one: the same operations on the same values as sampleSpans() and looseColumns().
 template <bool Opaque>
-[[TINTALO_AVX2, gnu::noinline]] void
-drawTriangleRowsAvx2(const TriangleSetup &setup, const Band &band, int firstRow, int lastRow)
+[[TINTALO_AVX2, gnu::noinline]] void drawTriangleRowsAvx2(const Triangle &t, const Band &band,
+                                                          int firstRow, int lastRow)
 {
-    // Named one by one rather than in an array, which the compiler would keep in memory.
-    __m256d right0Crossing = _mm256_loadu_pd(setup.crossing[0].data());
-    __m256d right1Crossing = _mm256_loadu_pd(setup.crossing[1].data());
-    __m256d left0Crossing = _mm256_loadu_pd(setup.crossing[2].data());
-    __m256d left1Crossing = _mm256_loadu_pd(setup.crossing[3].data());
-    const __m256d right0CrossingStep = _mm256_set1_pd(setup.crossingStep[0]);
-    const __m256d right1CrossingStep = _mm256_set1_pd(setup.crossingStep[1]);
-    const __m256d left0CrossingStep = _mm256_set1_pd(setup.crossingStep[2]);
-    const __m256d left1CrossingStep = _mm256_set1_pd(setup.crossingStep[3]);
-    const __m256d right0Divisor = _mm256_set1_pd(setup.crossingDivisor[0]);
-    const __m256d right1Divisor = _mm256_set1_pd(setup.crossingDivisor[1]);
-    const __m256d left0Divisor = _mm256_set1_pd(setup.crossingDivisor[2]);
-    const __m256d left1Divisor = _mm256_set1_pd(setup.crossingDivisor[3]);
-    __m128d right0 = _mm_loadu_pd(setup.rightFirst.data());
-    __m128d right1 = _mm_loadu_pd(setup.rightLast.data());
-    __m128d left0 = _mm_loadu_pd(setup.leftFirst.data());
-    __m128d left1 = _mm_loadu_pd(setup.leftLast.data());
-    const __m128d rightSteps = _mm_loadu_pd(setup.rightStep.data());
-    const __m128d leftSteps = _mm_loadu_pd(setup.leftStep.data());
-    const bool flat = setup.flat >= 0;
-    __m256i flatE = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(setup.flatE.data()));
-    const __m256i flatStep = _mm256_set1_epi64x(setup.flatStep);
-    __m256d rowZ = _mm256_loadu_pd(setup.rowZ.data());
-    const __m256d rowStepZ = _mm256_set1_pd(setup.rowStepZ);
-    const double boxFirst = setup.boxFirstColumn, boxLast = setup.boxLastColumn;
+    // The band's starting values, as setUpRows() works them out (the same operations on the same
+    // values), the four slots or samples side by side. Named one by one rather than in arrays,
+    // which the compiler would keep in memory.
+    __m256d right0Crossing = crossingAt(t, 0, firstRow),
+            right1Crossing = crossingAt(t, 1, firstRow);
+    __m256d left0Crossing = crossingAt(t, 2, firstRow), left1Crossing = crossingAt(t, 3, firstRow);
+    const __m256d right0CrossingStep = _mm256_set1_pd(t.crossingStep[0]);
+    const __m256d right1CrossingStep = _mm256_set1_pd(t.crossingStep[1]);
+    const __m256d left0CrossingStep = _mm256_set1_pd(t.crossingStep[2]);
+    const __m256d left1CrossingStep = _mm256_set1_pd(t.crossingStep[3]);
+    const __m256d right0Divisor = _mm256_set1_pd(t.crossingDivisor[0]);
+    const __m256d right1Divisor = _mm256_set1_pd(t.crossingDivisor[1]);
+    const __m256d left0Divisor = _mm256_set1_pd(t.crossingDivisor[2]);
+    const __m256d left1Divisor = _mm256_set1_pd(t.crossingDivisor[3]);
+    const qint64 firstRowTop = qint64(firstRow) * SubPixel;
+    const __m256d firstLine = columnBoundsAt(t, firstRowTop + SampleY[0]);
+    const __m256d lastLine = columnBoundsAt(t, firstRowTop + SampleY[3]);
+    __m128d right0 = _mm256_castpd256_pd128(firstLine);
+    __m128d right1 = _mm256_castpd256_pd128(lastLine);
+    __m128d left0 = _mm256_extractf128_pd(firstLine, 1);
+    __m128d left1 = _mm256_extractf128_pd(lastLine, 1);
+    const __m128d rightSteps = _mm_loadu_pd(t.slotSlope.data());
+    const __m128d leftSteps = _mm_loadu_pd(t.slotSlope.data() + 2);
+    const bool flat = t.flat >= 0;
+    __m256i flatE = _mm256_setzero_si256(), flatStep = _mm256_setzero_si256();
+    if (flat) {
+        const Edge &edge = t.edges[std::size_t(t.flat)];
+        std::array<qint64, 4> values;
+        for (std::size_t k = 0; k < 4; ++k)
+            values[k] = edge.at(SampleX[k], firstRowTop + SampleY[k]);
+        flatE = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(values.data()));
+        flatStep = _mm256_set1_epi64x(edge.dx * SubPixel);
+    }
+    const DepthPlane &plane = t.plane;
+    const double top = double(firstRowTop);
+    __m256d rowZ = _mm256_add_pd(
+        _mm256_loadu_pd(t.zAtColumn0.data()),
+        _mm256_mul_pd(_mm256_set1_pd(plane.zy),
+                      _mm256_setr_pd(top + double(SampleY[0]), top + double(SampleY[1]),
+                                     top + double(SampleY[2]), top + double(SampleY[3]))));
+    const __m256d rowStepZ = _mm256_set1_pd(plane.zy * double(SubPixel));
+    const double columnStepZ = plane.zx * double(SubPixel);
+    const double boxFirst = t.boxFirstColumn, boxLast = t.boxLastColumn;
 
-    const SpanAvx2 span{_mm256_set1_epi32(int(setup.argb)),
-                        _mm256_set1_epi16(short(255 - (setup.argb >> 24))),
-                        _mm_set1_ps(float(setup.columnStepZ))};
+    const SpanAvx2 span{_mm256_set1_epi32(int(t.argb)),
+                        _mm256_set1_epi16(short(255 - (t.argb >> 24))),
+                        _mm_set1_ps(float(columnStepZ))};
     for (int row = firstRow; row <= lastRow; ++row) {
         const double highest = std::min(boxLast, lowerLane(_mm_max_pd(right0, right1)));
         const double lowest = std::max(boxFirst, upperLane(_mm_min_pd(left0, left1)));
@@ -198,7 +239,7 @@ drawTriangleRowsAvx2(const TriangleSetup &setup, const Band &band, int firstRow,
                 band.drawn[row].add(run.start, run.end);
                 band.used[row - band.top].add(run.start, run.end);
                 __m128 z = _mm256_cvtpd_ps(
-                    _mm256_add_pd(rowZ, _mm256_mul_pd(_mm256_set1_pd(setup.columnStepZ),
+                    _mm256_add_pd(rowZ, _mm256_mul_pd(_mm256_set1_pd(columnStepZ),
                                                       _mm256_set1_pd(double(firstColumn)))));
                 for (int column = firstColumn; column < run.start; ++column)
                     z = _mm_add_ps(z, span.zStep);
@@ -277,10 +318,11 @@ drawTriangleRowsAvx2(const TriangleSetup &setup, const Band &band, int firstRow,
 
 void drawTriangleAvx2(const TriangleSetup &setup, const Band &band, int firstRow, int lastRow)
 {
-    if ((setup.argb >> 24) == 0xFF)
-        drawTriangleRowsAvx2<true>(setup, band, firstRow, lastRow);
+    const Triangle &t = *setup.triangle;
+    if ((t.argb >> 24) == 0xFF)
+        drawTriangleRowsAvx2<true>(t, band, firstRow, lastRow);
     else
-        drawTriangleRowsAvx2<false>(setup, band, firstRow, lastRow);
+        drawTriangleRowsAvx2<false>(t, band, firstRow, lastRow);
 }
 
 void resolveRowAvx2(quint32 *samples, float *depths, quint32 *pixels, Run columns, Run used,

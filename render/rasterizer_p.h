@@ -80,7 +80,7 @@ struct Triangle
     std::array<Edge, 3> edges;    // a->b, b->c, c->a
     std::array<double, 3> slopes; // dx / dy of each edge that is not flat
     DepthPlane plane;
-    // What setUpTriangle() takes from here for any band: TriangleSetup::crossing and its steps
+    // What a band's set-up takes from here: RowSetup::crossing and its steps
     // at image row 0 (moved on to a band's first row exactly, being whole numbers), the edge
     // behind each slot (-1 for a stand-in), the flat edge (or -1), and each sample's depth at
     // column 0 short of its row's term.
@@ -89,6 +89,11 @@ struct Triangle
     std::array<int, 4> slotEdge;
     int flat;
     std::array<double, 4> zAtColumn0;
+    // The sloped edges again by slot, for a path that works out the column bounds of all four
+    // at once: columnBoundOf()'s operands as doubles (whole numbers, so exact), the sample
+    // offset it takes off, and the slope. A stand-in starts at an infinite x0 with dx 0 and dy 1,
+    // which gives the unbounded bound by the same operations.
+    std::array<double, 4> slotX0, slotY0, slotDx, slotDy, slotBias, slotOffset, slotSlope;
     quint32 argb;
     int firstRow, lastRow;             // within the image
     int boxFirstColumn, boxLastColumn; // within the image
@@ -108,9 +113,9 @@ struct Run
     void add(Run other) { add(other.first, other.last); }
 };
 
-// What every path draws a triangle's rows from. Row by row, everything here moves on by a
-// constant, so a path only adds.
-struct TriangleSetup
+// What the scalar row loops (the portable and SSE2 paths) draw a triangle's rows from, made by
+// setUpRows(). Row by row, everything here moves on by a constant, so a path only adds.
+struct RowSetup
 {
     // Where each sample line crosses each sloped edge, as the exact quotient n / d of the edge
     // function at column 0 (n) by what it loses a column (d, times -1): sample k lies inside the
@@ -143,11 +148,22 @@ struct TriangleSetup
 bool makeTriangle(const ScreenVertex &a, const ScreenVertex &b, const ScreenVertex &c, quint32 argb,
                   int width, int height, Triangle &t);
 
-// Sets up rows `firstRow` to `lastRow` (within t.firstRow to t.lastRow) of a queued triangle. Each
-// band sets up its rows afresh from the triangle's edges by the same operations, rather than
-// moving the previous band's set-up on: the rows' starting values are then the same whatever the
-// band height, and the sums along a band stay as short as they are.
+// A queued triangle to be drawn from row `firstRow` of a band on.
+struct TriangleSetup
+{
+    const Triangle *triangle;
+    int firstRow;
+};
+
+// Sets up rows `firstRow` to `lastRow` (within t.firstRow to t.lastRow) of a queued triangle: only
+// records them, each path working out its starting values in the form it draws from (the
+// portable and SSE2 paths with setUpRows(), the AVX2 path in its own registers, by the same
+// operations). Each band sets up its rows afresh from the triangle's edges, rather than moving
+// the previous band's set-up on: the rows' starting values are then the same whatever the band
+// height, and the sums along a band stay as short as they are.
 void setUpTriangle(const Triangle &t, int firstRow, int lastRow, TriangleSetup &setup);
+// The starting values at row `firstRow` of a queued triangle, for the scalar row loops.
+void setUpRows(const Triangle &t, int firstRow, RowSetup &setup);
 
 // The band of rows being drawn: BandRows rows of samples, 4 a pixel, `width` pixels wide.
 // Outside `used` (per band row) they hold the background and the farthest depth; `drawn` (per
@@ -182,7 +198,7 @@ struct LooseColumns
 {
     int first, last;
 };
-inline LooseColumns looseColumns(const TriangleSetup &setup, const std::array<double, 2> &right0,
+inline LooseColumns looseColumns(const RowSetup &setup, const std::array<double, 2> &right0,
                                  const std::array<double, 2> &right1,
                                  const std::array<double, 2> &left0,
                                  const std::array<double, 2> &left1,
@@ -200,7 +216,7 @@ inline LooseColumns looseColumns(const TriangleSetup &setup, const std::array<do
 }
 
 // The columns lo[k] to hi[k] of a row where sample k is inside every edge, within `first` to
-// `last` (empty where lo[k] > hi[k]), from the row's crossings (TriangleSetup::crossing). The
+// `last` (empty where lo[k] > hi[k]), from the row's crossings (RowSetup::crossing). The
 // quotients are exact to the floor or ceiling: for a whole number n under 2^53 and |d| under
 // 2^53, the rounding error of n / d is at most |n / d| * 2^-53 < 1 / |d|, which is less than the
 // distance from n / d to any whole number it is not; so the rounded quotient never reaches or

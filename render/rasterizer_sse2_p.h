@@ -101,7 +101,7 @@ struct RowSpan
 // sum starts), the exact sample spans, the depths in double then float, and the float depth sum
 // from pixel to pixel.
 template <bool Opaque, typename Pixels>
-void drawTriangleRows(const TriangleSetup &setup, const Band &band, int firstRow, int lastRow)
+void drawTriangleRows(const RowSetup &setup, const Band &band, int firstRow, int lastRow)
 {
     // The crossings, two samples to a register: [slot][0] samples 0 and 1, [slot][1] 2 and 3.
     __m128d crossing[4][2], crossingStep[4], divisor[4];
@@ -207,8 +207,10 @@ void drawTriangleRows(const TriangleSetup &setup, const Band &band, int firstRow
 // Draws rows `firstRow` to `lastRow` of a set-up triangle with `Pixels`, leaving the blend out for
 // an opaque colour, which replaces what it covers.
 template <typename Pixels>
-void drawTriangleWith(const TriangleSetup &setup, const Band &band, int firstRow, int lastRow)
+void drawTriangleWith(const TriangleSetup &triangle, const Band &band, int firstRow, int lastRow)
 {
+    RowSetup setup;
+    setUpRows(*triangle.triangle, firstRow, setup);
     if ((setup.argb >> 24) == 0xFF)
         drawTriangleRows<true, Pixels>(setup, band, firstRow, lastRow);
     else
