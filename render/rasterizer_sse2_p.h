@@ -103,14 +103,16 @@ struct RowSpan
 template <bool Opaque, typename Pixels>
 void drawTriangleRows(const RowSetup &setup, const Band &band, int firstRow, int lastRow)
 {
-    // The crossings, two samples to a register: [slot][0] samples 0 and 1, [slot][1] 2 and 3.
-    __m128d crossing[4][2], crossingStep[4], divisor[4];
-    for (std::size_t slot = 0; slot < 4; ++slot) {
-        crossing[slot][0] = _mm_loadu_pd(setup.crossing[slot].data());
-        crossing[slot][1] = _mm_loadu_pd(setup.crossing[slot].data() + 2);
-        crossingStep[slot] = _mm_set1_pd(setup.crossingStep[slot]);
-        divisor[slot] = _mm_set1_pd(setup.crossingDivisor[slot]);
-    }
+    // The crossings, two samples to a register (samples 0 and 1, then 2 and 3), named one by one
+    // rather than in an array, which the compiler would keep in memory.
+    __m128d right0Low = _mm_loadu_pd(setup.crossing[0].data());
+    __m128d right0High = _mm_loadu_pd(setup.crossing[0].data() + 2);
+    __m128d right1Low = _mm_loadu_pd(setup.crossing[1].data());
+    __m128d right1High = _mm_loadu_pd(setup.crossing[1].data() + 2);
+    __m128d left0Low = _mm_loadu_pd(setup.crossing[2].data());
+    __m128d left0High = _mm_loadu_pd(setup.crossing[2].data() + 2);
+    __m128d left1Low = _mm_loadu_pd(setup.crossing[3].data());
+    __m128d left1High = _mm_loadu_pd(setup.crossing[3].data() + 2);
     __m128d right0 = _mm_loadu_pd(setup.rightFirst.data());
     __m128d right1 = _mm_loadu_pd(setup.rightLast.data());
     __m128d left0 = _mm_loadu_pd(setup.leftFirst.data());
@@ -150,15 +152,22 @@ void drawTriangleRows(const RowSetup &setup, const Band &band, int firstRow, int
             const __m128d first = _mm_set1_pd(firstColumn), last = _mm_set1_pd(lastColumn);
             const __m128d beforeFirst = _mm_set1_pd(firstColumn - 1);
             const __m128d afterLast = _mm_set1_pd(lastColumn + 1);
+            // Divisors and steps are read where used: with the crossings in registers, there
+            // are not enough left to keep them too.
+            auto divide = [&](__m128d crossing, std::size_t slot) {
+                return _mm_div_pd(crossing, _mm_set1_pd(setup.crossingDivisor[slot]));
+            };
+            auto spans = [&](__m128d right0Crossing, __m128d right1Crossing, __m128d left0Crossing,
+                             __m128d left1Crossing, __m128d &lo, __m128d &hi) {
+                const __m128d right =
+                    _mm_min_pd(divide(right0Crossing, 0), divide(right1Crossing, 1));
+                const __m128d left = _mm_max_pd(divide(left0Crossing, 2), divide(left1Crossing, 3));
+                hi = floorOf(_mm_max_pd(_mm_min_pd(right, last), beforeFirst));
+                lo = ceilOf(_mm_min_pd(_mm_max_pd(left, first), afterLast));
+            };
             __m128d lo[2], hi[2];
-            for (std::size_t h = 0; h < 2; ++h) {
-                const __m128d right = _mm_min_pd(_mm_div_pd(crossing[0][h], divisor[0]),
-                                                 _mm_div_pd(crossing[1][h], divisor[1]));
-                const __m128d left = _mm_max_pd(_mm_div_pd(crossing[2][h], divisor[2]),
-                                                _mm_div_pd(crossing[3][h], divisor[3]));
-                hi[h] = floorOf(_mm_max_pd(_mm_min_pd(right, last), beforeFirst));
-                lo[h] = ceilOf(_mm_min_pd(_mm_max_pd(left, first), afterLast));
-            }
+            spans(right0Low, right1Low, left0Low, left1Low, lo[0], hi[0]);
+            spans(right0High, right1High, left0High, left1High, lo[1], hi[1]);
             if (setup.flat >= 0) {
                 for (std::size_t h = 0; h < 2; ++h) {
                     const __m128d out = _mm_castsi128_pd(
@@ -189,10 +198,15 @@ void drawTriangleRows(const RowSetup &setup, const Band &band, int firstRow, int
                 Pixels::template drawRow<Opaque>(span, run);
             }
         }
-        for (std::size_t slot = 0; slot < 4; ++slot) {
-            crossing[slot][0] = _mm_add_pd(crossing[slot][0], crossingStep[slot]);
-            crossing[slot][1] = _mm_add_pd(crossing[slot][1], crossingStep[slot]);
-        }
+        auto step = [&](__m128d &low, __m128d &high, std::size_t slot) {
+            const __m128d by = _mm_set1_pd(setup.crossingStep[slot]);
+            low = _mm_add_pd(low, by);
+            high = _mm_add_pd(high, by);
+        };
+        step(right0Low, right0High, 0);
+        step(right1Low, right1High, 1);
+        step(left0Low, left0High, 2);
+        step(left1Low, left1High, 3);
         right0 = _mm_add_pd(right0, rightSteps);
         right1 = _mm_add_pd(right1, rightSteps);
         left0 = _mm_add_pd(left0, leftSteps);
