@@ -1,10 +1,11 @@
-// The AVX2 path: two pixels, eight samples, a step (one pixel where the edge functions need 64
-// bits), every pixel of a run tested against the edges without branching, which costs less
-// than the branches it saves along the many short runs of thin triangles. Its functions are
-// compiled for AVX2 one by one (the target attribute; the rest of the program keeps to SSE2, and
-// no inline function shared with other files is built for AVX2 here) and run only where the
-// processor has it. The row set-up is the SSE2 path's, and the depths still move on one pixel at
-// a time by the same float sums, so they come out the same.
+// The AVX2 path: two pixels, eight samples, a step, without branching. A band's set-up and each
+// row's sample spans are worked out with the four slots or samples side by side; the pixels at a
+// row's ends test each sample against its span, the pixels between take only the depth test.
+// Its functions are compiled for AVX2 one by one (the target attribute; the rest of the program
+// keeps to SSE2, and no inline function shared with other files is built for AVX2 here) and run
+// only where the processor has it. Every value that decides a sample is computed by the same
+// operations as on the portable path, and the depths still move on one pixel at a time by the
+// same float sums, so they come out the same.
 #include "rasterizer_p.h"
 
 #if TINTALO_RASTERIZER_AVX2

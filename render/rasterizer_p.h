@@ -3,10 +3,17 @@
 // The rasteriser's private types, and its paths for each instruction set side by side. Not part
 // of the public API: only the rasteriser's own sources include this.
 //
-// The pipeline: drawMesh() clips, projects, snaps and queues triangles; resolve() takes the
-// image one band of rows at a time, sets each triangle up once per band (setUpTriangle(), the
-// one definition of its edge functions, column bounds and depths) and hands it to the chosen
-// path's drawTriangle, then resolves the band's rows with the path's resolveRow.
+// The pipeline: drawMesh() clips, projects, snaps and queues triangles, working out once a frame
+// what every band's set-up starts from (makeTriangle()); resolve() takes the image one band of
+// rows at a time and hands each triangle that reaches the band to the chosen path's
+// drawTriangle, which sets up the band's rows (setUpRows(), or the same operations in vector
+// registers) and draws them, then resolves the band's rows with the path's resolveRow.
+//
+// A row is drawn from two kinds of column bounds. The loose ones (looseColumns()) fix the
+// columns a row may draw and where its depth sums start. The exact ones (sampleSpans()) say, for
+// each of the four samples, the columns where it is inside every edge: the pixels where all four
+// are inside take only the depth test, the few at the row's ends test each sample against its
+// span, and no path evaluates an edge function per sample.
 
 #include "rasterizer.h"
 
@@ -240,7 +247,7 @@ inline void sampleSpans(const std::array<std::array<double, 4>, 4> &n,
 // each row's run to `used` and `drawn`; and resolves the `columns` of one band row (`samples`,
 // `depths` at its start) into an image row (`pixels` at its start), each pixel the average of
 // its samples, made opaque, then puts the background and the farthest depth back into the
-// samples of `used` (which lies within `columns`). Every path computes each edge function,
+// samples of `used` (which lies within `columns`). Every path computes each sample span,
 // column bound and depth by the same operations in the same order from the same set-up, so all
 // give the same pixels; the portable path is the reference the others are tested against.
 using DrawTriangleFunction = void (*)(const TriangleSetup &setup, const Band &band, int firstRow,

@@ -1,6 +1,6 @@
-// The SSE2 path: the four samples of a pixel side by side. Each row's run is split into the few
-// pixels at its ends, whose samples are tested against the edges, and the pixels between, which
-// lie wholly inside and only take the depth test.
+// The SSE2 path: the four samples of a pixel side by side. Each row's run is split into the
+// pixels at its ends, whose samples are tested against their spans, and the pixels between,
+// which lie wholly inside and only take the depth test.
 #include "rasterizer_p.h"
 
 #if TINTALO_RASTERIZER_SSE2

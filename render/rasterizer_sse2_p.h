@@ -1,7 +1,8 @@
 #pragma once
 
-// The building blocks of the SSE2 path, which the AVX2 path shares: the row set-up of a triangle
-// in vector registers, the edge functions in 32 or 64 bits, blending, and resolving a band row.
+// The building blocks of the SSE2 path, some of which the AVX2 path shares: the row set-up of a
+// triangle in vector registers (the loose columns and the exact sample spans), blending, and
+// resolving a band row.
 // Included only by rasterizer_sse2.cpp and rasterizer_avx2.cpp, inside their instruction-set
 // guards.
 

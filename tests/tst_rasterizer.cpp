@@ -1,7 +1,7 @@
 // The rasteriser's vector paths (SSE2, and AVX2 where the processor has it) against the portable
-// reference, on triangles chosen to reach each of the vector paths' cases: the 32-bit and 64-bit
-// edge functions, flat edges, translucent colours, equal depths, clipping at the planes and the
-// guard band, runs that start and end on partly covered pixels, and runs of odd and even length.
+// reference, on triangles chosen to reach each of the vector paths' cases: small and large
+// triangles, flat edges, translucent colours, equal depths, clipping at the planes and the guard
+// band, runs that start and end on partly covered pixels, and runs of odd and even length.
 // Each must give the same image as the reference, bit for bit, frame after frame (the kept
 // buffers carry each frame into the next). Every path, the reference included, must cover exactly
 // the samples that the integer edge functions and the top-left rule put inside, each once. And the
