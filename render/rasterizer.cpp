@@ -38,12 +38,16 @@ float planeDistance(const QVector4D &v, int plane)
     }
 }
 
+// The planes outside which `v` lies, one bit each in planeDistance()'s order, with its
+// distances computed by the same operations.
 unsigned outcode(const QVector4D &v)
 {
+    const float guard = GuardBand * v.w();
+    const std::array<float, PlaneCount> distances{v.z() + v.w(), v.w() - v.z(), v.x() + guard,
+                                                  guard - v.x(), v.y() + guard, guard - v.y()};
     unsigned code = 0;
-    for (int plane = 0; plane < PlaneCount; ++plane)
-        if (!(planeDistance(v, plane) >= 0)) // NaN counts as outside
-            code |= 1u << plane;
+    for (std::size_t plane = 0; plane < distances.size(); ++plane)
+        code |= unsigned(!(distances[plane] >= 0)) << plane; // NaN counts as outside
     return code;
 }
 
