@@ -73,14 +73,30 @@ template <bool Opaque>
     _mm_storeu_ps(depth, _mm_blendv_ps(stored, z, drawn));
 }
 
-// Pixels `column` on, `count` of them, two a step, each sample tested against its span (lo, hi,
-// the same in both halves) when `Partly`, otherwise wholly inside and taking only the depth
-// test. Branch-free for every colour. Returns the depths after the last pixel. The pair's
-// depths move on by two single sums, so each pixel's come out as the one-pixel steps give them.
-template <bool Opaque, bool Partly>
-[[TINTALO_AVX2, gnu::always_inline]] inline __m128
-drawPixelsAvx2(const SpanAvx2 &span, __m256i lo, __m256i width, int column, int count, __m128 z,
-               quint32 *color, float *depth)
+// Two pixels whose samples are tested against their spans; `into` and `pair` move on past them.
+template <bool Opaque>
+[[TINTALO_AVX2, gnu::always_inline]] inline void
+drawPartlyPairAvx2(const SpanAvx2 &span, __m256i width, __m256 step, __m256i two, __m256i &into,
+                   __m256 &pair, quint32 *color, float *depth)
+{
+    const __m256 stored = _mm256_loadu_ps(depth);
+    const __m256i outside = _mm256_or_si256(into, _mm256_cmpgt_epi32(into, width));
+    const __m256 drawn =
+        _mm256_andnot_ps(_mm256_castsi256_ps(outside), _mm256_cmp_ps(pair, stored, _CMP_LE_OQ));
+    drawPairAvx2<Opaque>(span, drawn, pair, stored, color, depth);
+    into = _mm256_add_epi32(into, two);
+    pair = _mm256_add_ps(_mm256_add_ps(pair, step), step);
+}
+
+// A row's `count` pixels from column `column`, two a step, without branches but the loops':
+// pairs before `head` and from `tail` on (and the odd last pixel) test each sample against its
+// span (lo, and its width, the same in both halves), the pairs between lie wholly inside and
+// take only the depth test. The pair's depths move on by two single sums, so each pixel's come
+// out as the one-pixel steps give them.
+template <bool Opaque>
+[[TINTALO_AVX2, gnu::always_inline]] inline void
+drawRowPixelsAvx2(const SpanAvx2 &span, __m256i lo, __m256i width, int column, int count, int head,
+                  int tail, __m128 z, quint32 *color, float *depth)
 {
     const __m256 step = _mm256_broadcast_ps(&span.zStep);
     __m256 pair = _mm256_insertf128_ps(_mm256_castps128_ps256(z), _mm_add_ps(z, span.zStep), 1);
@@ -90,33 +106,28 @@ drawPixelsAvx2(const SpanAvx2 &span, __m256i lo, __m256i width, int column, int 
         _mm256_add_epi32(_mm256_set1_epi32(column), _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1)), lo);
     const __m256i two = _mm256_set1_epi32(2);
     const int pairs = 8 * (count / 2);
-    for (int at = 0; at < pairs; at += 8) {
+    int at = 0;
+    for (; at < 8 * head; at += 8)
+        drawPartlyPairAvx2<Opaque>(span, width, step, two, into, pair, color + at, depth + at);
+    for (; at < 8 * tail; at += 8) {
         const __m256 stored = _mm256_loadu_ps(depth + at);
-        __m256 drawn = _mm256_cmp_ps(pair, stored, _CMP_LE_OQ);
-        if constexpr (Partly) {
-            const __m256i outside = _mm256_or_si256(into, _mm256_cmpgt_epi32(into, width));
-            drawn = _mm256_andnot_ps(_mm256_castsi256_ps(outside), drawn);
-            into = _mm256_add_epi32(into, two);
-        }
-        drawPairAvx2<Opaque>(span, drawn, pair, stored, color + at, depth + at);
+        drawPairAvx2<Opaque>(span, _mm256_cmp_ps(pair, stored, _CMP_LE_OQ), pair, stored,
+                             color + at, depth + at);
         pair = _mm256_add_ps(_mm256_add_ps(pair, step), step);
     }
-    z = _mm256_castps256_ps128(pair);
+    into = _mm256_add_epi32(into, _mm256_set1_epi32(2 * (tail - head)));
+    for (; at < pairs; at += 8)
+        drawPartlyPairAvx2<Opaque>(span, width, step, two, into, pair, color + at, depth + at);
     if (count % 2) {
-        color += pairs;
-        depth += pairs;
-        const __m128 stored = _mm_loadu_ps(depth);
-        __m128 drawn = _mm_cmp_ps(z, stored, _CMP_LE_OQ);
-        if constexpr (Partly) {
-            const __m128i low = _mm256_castsi256_si128(into);
-            const __m128i outside =
-                _mm_or_si128(low, _mm_cmpgt_epi32(low, _mm256_castsi256_si128(width)));
-            drawn = _mm_andnot_ps(_mm_castsi128_ps(outside), drawn);
-        }
-        drawOneAvx2<Opaque>(span, drawn, z, stored, color, depth);
-        z = _mm_add_ps(z, span.zStep);
+        z = _mm256_castps256_ps128(pair);
+        const __m128 stored = _mm_loadu_ps(depth + pairs);
+        const __m128i low = _mm256_castsi256_si128(into);
+        const __m128i outside =
+            _mm_or_si128(low, _mm_cmpgt_epi32(low, _mm256_castsi256_si128(width)));
+        const __m128 drawn =
+            _mm_andnot_ps(_mm_castsi128_ps(outside), _mm_cmp_ps(z, stored, _CMP_LE_OQ));
+        drawOneAvx2<Opaque>(span, drawn, z, stored, color + pairs, depth + pairs);
     }
-    return z;
 }
 
 // The smallest and the largest of four doubles.
@@ -251,21 +262,16 @@ template <bool Opaque>
                 const __m256i loLanes = _mm256_broadcastsi128_si256(_mm256_cvtpd_epi32(lo));
                 const __m256i widths =
                     _mm256_broadcastsi128_si256(_mm256_cvtpd_epi32(_mm256_sub_pd(hi, lo)));
-                if (run.innerFirst > run.innerLast) {
-                    drawPixelsAvx2<Opaque, true>(span, loLanes, widths, run.start,
-                                                 run.end - run.start + 1, z, color, depth);
-                } else {
-                    const int before = run.innerFirst - run.start;
-                    const int through = run.innerLast + 1 - run.start;
-                    z = drawPixelsAvx2<Opaque, true>(span, loLanes, widths, run.start, before, z,
-                                                     color, depth);
-                    z = drawPixelsAvx2<Opaque, false>(span, loLanes, widths, run.innerFirst,
-                                                      through - before, z, color + 4 * before,
-                                                      depth + 4 * before);
-                    drawPixelsAvx2<Opaque, true>(span, loLanes, widths, run.innerLast + 1,
-                                                 run.end - run.innerLast, z, color + 4 * through,
-                                                 depth + 4 * through);
+                // The pairs wholly inside: from the first that starts at or after innerFirst to
+                // the last that ends at or before innerLast.
+                const int count = run.end - run.start + 1;
+                int head = count / 2, tail = count / 2;
+                if (run.innerFirst <= run.innerLast) {
+                    head = (run.innerFirst - run.start + 1) / 2;
+                    tail = std::max(head, (run.innerLast - run.start + 1) / 2);
                 }
+                drawRowPixelsAvx2<Opaque>(span, loLanes, widths, run.start, count, head, tail, z,
+                                          color, depth);
             }
         }
         right0Crossing = _mm256_add_pd(right0Crossing, right0CrossingStep);
