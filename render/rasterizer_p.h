@@ -87,10 +87,10 @@ struct Triangle
     std::array<Edge, 3> edges;    // a->b, b->c, c->a
     std::array<double, 3> slopes; // dx / dy of each edge that is not flat
     DepthPlane plane;
-    // What a band's set-up takes from here: RowSetup::crossing and its steps
-    // at image row 0 (moved on to a band's first row exactly, being whole numbers), the edge
-    // behind each slot (-1 for a stand-in), the flat edge (or -1), and each sample's depth at
-    // column 0 short of its row's term.
+    // What a band's set-up takes from here: RowSetup::crossing and its steps at image row 0
+    // (moved on to a band's first row exactly, being whole numbers), the edge behind each slot
+    // (-1 for a stand-in), the flat edge (or -1), and each sample's depth at column 0 short of
+    // its row's term.
     std::array<std::array<double, 4>, 4> crossing;
     std::array<double, 4> crossingStep, crossingDivisor;
     std::array<int, 4> slotEdge;
