@@ -38,12 +38,16 @@ float planeDistance(const QVector4D &v, int plane)
     }
 }
 
+// The planes outside which `v` lies, one bit each in planeDistance()'s order, with its
+// distances computed by the same operations.
 unsigned outcode(const QVector4D &v)
 {
+    const float guard = GuardBand * v.w();
+    const std::array<float, PlaneCount> distances{v.z() + v.w(), v.w() - v.z(), v.x() + guard,
+                                                  guard - v.x(), v.y() + guard, guard - v.y()};
     unsigned code = 0;
-    for (int plane = 0; plane < PlaneCount; ++plane)
-        if (!(planeDistance(v, plane) >= 0)) // NaN counts as outside
-            code |= 1u << plane;
+    for (std::size_t plane = 0; plane < distances.size(); ++plane)
+        code |= unsigned(!(distances[plane] >= 0)) << plane; // NaN counts as outside
     return code;
 }
 
@@ -110,6 +114,15 @@ double columnBoundOf(const Edge &edge, qint64 y)
     return (x - double(edge.dy > 0 ? SampleXMin : SampleXMax)) / SubPixel;
 }
 
+// std::llround without the call into the maths library: halves away from zero. For |x| < 2^52,
+// as within the guard band, the fraction x - trunc(x) is exact.
+qint64 roundToInt64(double x)
+{
+    const auto whole = qint64(x);
+    const double fraction = x - double(whole);
+    return whole + qint64(fraction >= 0.5) - qint64(fraction <= -0.5);
+}
+
 SoftwareRasterizer::Path fastestPath()
 {
     static const SoftwareRasterizer::Path fastest = SoftwareRasterizer::availablePaths().back();
@@ -134,12 +147,54 @@ bool Raster::makeTriangle(const ScreenVertex &a, const ScreenVertex &b, const Sc
         t.slopes[i] = t.edges[i].dy == 0 ? 0.0 : double(t.edges[i].dx) / double(t.edges[i].dy);
     t.plane = depthPlaneOf(a, b, c);
     t.argb = argb;
+    for (std::size_t k = 0; k < 4; ++k)
+        t.zAtColumn0[k] = t.plane.z0 + t.plane.zx * double(SampleX[k]);
+
+    // The crossings at image row 0: the edge function at column 0 of each sample line, over
+    // dy * 256 (what it loses a column). Right-hand edges take slots 0 and 1, left-hand ones 2
+    // and 3, each in edge order; missing ones are unbounded.
+    constexpr double Unbounded = std::numeric_limits<double>::infinity();
+    for (std::size_t slot = 0; slot < 4; ++slot) {
+        t.crossing[slot].fill(slot < 2 ? Unbounded : -Unbounded);
+        t.crossingStep[slot] = 0;
+        t.crossingDivisor[slot] = 1;
+        t.slotEdge[slot] = -1;
+        t.slotX0[slot] = slot < 2 ? Unbounded : -Unbounded;
+        t.slotY0[slot] = t.slotDx[slot] = t.slotBias[slot] = t.slotSlope[slot] = 0;
+        t.slotDy[slot] = 1;
+        t.slotOffset[slot] = double(slot < 2 ? SampleXMin : SampleXMax);
+    }
+    t.flat = -1;
+    std::size_t rightSlots = 0, leftSlots = 2;
+    for (std::size_t i = 0; i < 3; ++i) {
+        const Edge &edge = t.edges[i];
+        if (edge.dy == 0) {
+            t.flat = int(i);
+            continue;
+        }
+        const std::size_t slot = edge.dy > 0 ? rightSlots++ : leftSlots++;
+        for (std::size_t k = 0; k < 4; ++k)
+            t.crossing[slot][k] = double(edge.at(SampleX[k], SampleY[k]));
+        t.crossingStep[slot] = double(edge.dx * SubPixel);
+        t.crossingDivisor[slot] = double(edge.dy * SubPixel);
+        t.slotEdge[slot] = int(i);
+        t.slotX0[slot] = double(edge.x0);
+        t.slotY0[slot] = double(edge.y0);
+        t.slotDx[slot] = double(edge.dx);
+        t.slotDy[slot] = double(edge.dy);
+        t.slotBias[slot] = double(edge.bias);
+        t.slotSlope[slot] = t.slopes[i];
+    }
     return true;
 }
 
-void Raster::setUpTriangle(const Triangle &t, int firstRow, int lastRow, TriangleSetup &setup)
+void Raster::setUpTriangle(const Triangle &t, int firstRow, int /*lastRow*/, TriangleSetup &setup)
 {
-    const std::array<Edge, 3> &edges = t.edges;
+    setup = {&t, firstRow};
+}
+
+void Raster::setUpRows(const Triangle &t, int firstRow, RowSetup &setup)
+{
     setup.boxFirstColumn = t.boxFirstColumn;
     setup.boxLastColumn = t.boxLastColumn;
     setup.argb = t.argb;
@@ -147,63 +202,44 @@ void Raster::setUpTriangle(const Triangle &t, int firstRow, int lastRow, Triangl
     const DepthPlane &plane = t.plane;
     const qint64 firstRowTop = qint64(firstRow) * SubPixel;
     for (std::size_t k = 0; k < 4; ++k)
-        setup.rowZ[k] =
-            plane.z0 + plane.zx * double(SampleX[k]) + plane.zy * double(firstRowTop + SampleY[k]);
+        setup.rowZ[k] = t.zAtColumn0[k] + plane.zy * double(firstRowTop + SampleY[k]);
     setup.rowStepZ = plane.zy * double(SubPixel);
     setup.columnStepZ = plane.zx * double(SubPixel);
 
-    // Whether the edge functions fit in 32 bits over the part of the triangle's box drawn here:
-    // being affine, they are largest at its corners (the outermost samples of the corner
-    // pixels). The 32-bit form counts columns from the box's first.
-    const qint64 left = qint64(setup.boxFirstColumn) * SubPixel + SampleXMin;
-    const qint64 top = firstRowTop + SampleY[0];
-    const qint64 across = qint64(setup.boxLastColumn) * SubPixel + SampleXMax - left;
-    const qint64 down = qint64(lastRow) * SubPixel + SampleY[3] - top;
-    setup.narrow = true;
-    for (const Edge &edge : edges) {
-        const qint64 largest =
-            std::abs(edge.at(left, top)) + std::abs(edge.dy) * across + std::abs(edge.dx) * down;
-        setup.narrow = setup.narrow && largest < (qint64(1) << 31) - 1;
-    }
-    setup.base = setup.narrow ? setup.boxFirstColumn : 0;
-    const qint64 baseX = qint64(setup.base) * SubPixel;
-    for (std::size_t i = 0; i < 3; ++i) {
-        const qint64 origin = edges[i].at(baseX, firstRowTop);
+    // Whole numbers under 2^53 throughout, so exact (a stand-in stays infinite).
+    const double rows = firstRow;
+    for (std::size_t slot = 0; slot < 4; ++slot)
         for (std::size_t k = 0; k < 4; ++k)
-            setup.e[i][k] = origin + edges[i].dx * SampleY[k] - edges[i].dy * SampleX[k];
-        setup.columnStep[i] = -edges[i].dy * SubPixel;
-        setup.rowStep[i] = edges[i].dx * SubPixel;
-    }
+            setup.crossing[slot][k] = t.crossing[slot][k] + t.crossingStep[slot] * rows;
+    setup.crossingStep = t.crossingStep;
+    setup.crossingDivisor = t.crossingDivisor;
 
     constexpr double Unbounded = std::numeric_limits<double>::infinity();
-    setup.rightFirst = setup.rightLast = {Unbounded, Unbounded};
-    setup.leftFirst = setup.leftLast = {-Unbounded, -Unbounded};
-    setup.rightStep = setup.leftStep = {0, 0};
-    std::size_t rights = 0, lefts = 0;
-    setup.flat = -1;
-    setup.flatE = {};
-    setup.flatStep = 0;
-    for (std::size_t i = 0; i < 3; ++i) {
-        const Edge &edge = edges[i];
-        if (edge.dy == 0) {
-            setup.flat = int(i);
-            for (std::size_t k = 0; k < 4; ++k)
-                setup.flatE[k] = edge.at(SampleX[k], firstRowTop + SampleY[k]);
-            setup.flatStep = setup.rowStep[i];
-            continue;
-        }
-        const std::array<double, 2> line{columnBoundOf(edge, firstRowTop + SampleY[0]),
-                                         columnBoundOf(edge, firstRowTop + SampleY[3])};
-        const double slope = t.slopes[i];
-        if (edge.dy > 0) {
-            setup.rightFirst[rights] = line[0];
-            setup.rightLast[rights] = line[1];
-            setup.rightStep[rights++] = slope;
-        } else {
-            setup.leftFirst[lefts] = line[0];
-            setup.leftLast[lefts] = line[1];
-            setup.leftStep[lefts++] = slope;
-        }
+    for (std::size_t i = 0; i < 2; ++i) {
+        auto bound = [&](int edge, double &first, double &last, double &step, double unbounded) {
+            if (edge < 0) {
+                first = last = unbounded;
+                step = 0;
+                return;
+            }
+            first = columnBoundOf(t.edges[std::size_t(edge)], firstRowTop + SampleY[0]);
+            last = columnBoundOf(t.edges[std::size_t(edge)], firstRowTop + SampleY[3]);
+            step = t.slopes[std::size_t(edge)];
+        };
+        bound(t.slotEdge[i], setup.rightFirst[i], setup.rightLast[i], setup.rightStep[i],
+              Unbounded);
+        bound(t.slotEdge[i + 2], setup.leftFirst[i], setup.leftLast[i], setup.leftStep[i],
+              -Unbounded);
+    }
+    setup.flat = t.flat;
+    if (t.flat >= 0) {
+        const Edge &edge = t.edges[std::size_t(t.flat)];
+        for (std::size_t k = 0; k < 4; ++k)
+            setup.flatE[k] = edge.at(SampleX[k], firstRowTop + SampleY[k]);
+        setup.flatStep = edge.dx * SubPixel;
+    } else {
+        setup.flatE = {};
+        setup.flatStep = 0;
     }
 }
 
@@ -294,7 +330,7 @@ void SoftwareRasterizer::drawMesh(const Mesh3D &mesh, const QMatrix4x4 &modelVie
         const double z = (v.z() / double(v.w())) * 0.5 + 0.5;
         if (!(std::abs(x) <= limit && std::abs(y) <= limit && std::isfinite(z)))
             return false;
-        out = ScreenVertex{std::llround(x), std::llround(y), z};
+        out = ScreenVertex{roundToInt64(x), roundToInt64(y), z};
         return true;
     };
     auto submitScreen = [&](const ScreenVertex &sa, const ScreenVertex &sb,

@@ -3,10 +3,17 @@
 // The rasteriser's private types, and its paths for each instruction set side by side. Not part
 // of the public API: only the rasteriser's own sources include this.
 //
-// The pipeline: drawMesh() clips, projects, snaps and queues triangles; resolve() takes the
-// image one band of rows at a time, sets each triangle up once per band (setUpTriangle(), the
-// one definition of its edge functions, column bounds and depths) and hands it to the chosen
-// path's drawTriangle, then resolves the band's rows with the path's resolveRow.
+// The pipeline: drawMesh() clips, projects, snaps and queues triangles, working out once a frame
+// what every band's set-up starts from (makeTriangle()); resolve() takes the image one band of
+// rows at a time and hands each triangle that reaches the band to the chosen path's
+// drawTriangle, which sets up the band's rows (setUpRows(), or the same operations in vector
+// registers) and draws them, then resolves the band's rows with the path's resolveRow.
+//
+// A row is drawn from two kinds of column bounds. The loose ones (looseColumns()) fix the
+// columns a row may draw and where its depth sums start. The exact ones (sampleSpans()) say, for
+// each of the four samples, the columns where it is inside every edge: the pixels where all four
+// are inside take only the depth test, the few at the row's ends test each sample against its
+// span, and no path evaluates an edge function per sample.
 
 #include "rasterizer.h"
 
@@ -80,6 +87,20 @@ struct Triangle
     std::array<Edge, 3> edges;    // a->b, b->c, c->a
     std::array<double, 3> slopes; // dx / dy of each edge that is not flat
     DepthPlane plane;
+    // What a band's set-up takes from here: RowSetup::crossing and its steps at image row 0
+    // (moved on to a band's first row exactly, being whole numbers), the edge behind each slot
+    // (-1 for a stand-in), the flat edge (or -1), and each sample's depth at column 0 short of
+    // its row's term.
+    std::array<std::array<double, 4>, 4> crossing;
+    std::array<double, 4> crossingStep, crossingDivisor;
+    std::array<int, 4> slotEdge;
+    int flat;
+    std::array<double, 4> zAtColumn0;
+    // The sloped edges again by slot, for a path that works out the column bounds of all four
+    // at once: columnBoundOf()'s operands as doubles (whole numbers, so exact), the sample
+    // offset it takes off, and the slope. A stand-in starts at an infinite x0 with dx 0 and dy 1,
+    // which gives the unbounded bound by the same operations.
+    std::array<double, 4> slotX0, slotY0, slotDx, slotDy, slotBias, slotOffset, slotSlope;
     quint32 argb;
     int firstRow, lastRow;             // within the image
     int boxFirstColumn, boxLastColumn; // within the image
@@ -103,24 +124,25 @@ struct Run
     }
 };
 
-// What every path draws a triangle's rows from. Row by row, everything here moves on by a
-// constant, so a path only adds.
-struct TriangleSetup
+// What the scalar row loops (the portable and SSE2 paths) draw a triangle's rows from, made by
+// setUpRows(). Row by row, everything here moves on by a constant, so a path only adds.
+struct RowSetup
 {
-    // The edge functions at the four samples of column `base` in the first row, and their steps
-    // to the next column and the next row.
-    std::array<std::array<qint64, 4>, 3> e;
-    std::array<qint64, 3> columnStep, rowStep;
-    int base;
-    // The edge functions stay within 32 bits over the part of the triangle's box drawn here
-    // (base is then the box's first column, otherwise 0).
-    bool narrow;
+    // Where each sample line crosses each sloped edge, as the exact quotient n / d of the edge
+    // function at column 0 (n) by what it loses a column (d, times -1): sample k lies inside the
+    // edge from column c on (d < 0) or up to column c (d > 0) where c = ceil or floor of n / d.
+    // Slots 0 and 1 bound the row on the right, 2 and 3 on the left; a triangle has one or two
+    // of each, and a missing one is an unbounded stand-in (n infinite, d 1). n is a whole number
+    // under 2^53, so it and its steps are exact in a double, and so is the floor or ceiling of the
+    // correctly rounded quotient: a quotient within one rounding of a whole number above (below) it
+    // would have to lie closer to it than 1 / |d| (see sampleSpans()).
+    std::array<std::array<double, 4>, 4> crossing;
+    std::array<double, 4> crossingStep, crossingDivisor;
     // Each sloped edge bounds the row on one side, on the right for dy > 0 and on the left for
     // dy < 0: where it crosses the row's first and last sample lines, moved on by its slope a
-    // row. A triangle has one or two edges on each side; a missing one is an unbounded stand-in,
-    // so that each side always has two and a row takes plain minimums and maximums. The bounds
-    // allow for the samples' offsets across the pixel, so they are loose by up to a pixel; the
-    // exact test decides each sample.
+    // row. A missing one is an unbounded stand-in, as above. The bounds allow for the samples'
+    // offsets across the pixel, so they are loose by up to a pixel; they fix the columns a row
+    // may draw and where its depths start.
     std::array<double, 2> rightFirst, rightLast, rightStep, leftFirst, leftLast, leftStep;
     int flat; // the edge with dy == 0, or -1 (a triangle has at most one)
     std::array<qint64, 4> flatE;
@@ -137,11 +159,22 @@ struct TriangleSetup
 bool makeTriangle(const ScreenVertex &a, const ScreenVertex &b, const ScreenVertex &c, quint32 argb,
                   int width, int height, Triangle &t);
 
-// Sets up rows `firstRow` to `lastRow` (within t.firstRow to t.lastRow) of a queued triangle. Each
-// band sets up its rows afresh from the triangle's edges by the same operations, rather than
-// moving the previous band's set-up on: the rows' starting values are then the same whatever the
-// band height, and the sums along a band stay as short as they are.
+// A queued triangle to be drawn from row `firstRow` of a band on.
+struct TriangleSetup
+{
+    const Triangle *triangle;
+    int firstRow;
+};
+
+// Sets up rows `firstRow` to `lastRow` (within t.firstRow to t.lastRow) of a queued triangle: only
+// records them, each path working out its starting values in the form it draws from (the
+// portable and SSE2 paths with setUpRows(), the AVX2 path in its own registers, by the same
+// operations). Each band sets up its rows afresh from the triangle's edges, rather than moving
+// the previous band's set-up on: the rows' starting values are then the same whatever the band
+// height, and the sums along a band stay as short as they are.
 void setUpTriangle(const Triangle &t, int firstRow, int lastRow, TriangleSetup &setup);
+// The starting values at row `firstRow` of a queued triangle, for the scalar row loops.
+void setUpRows(const Triangle &t, int firstRow, RowSetup &setup);
 
 // The band of rows being drawn: BandRows rows of samples, 4 a pixel, `width` pixels wide.
 // Outside `used` (per band row) they hold the background and the farthest depth; `drawn` (per
@@ -169,15 +202,59 @@ inline int ceilToInt(double x)
     return i + int(x > double(i));
 }
 
+// The loose columns of a row: each edge's bound taken at the looser of its two sample lines, so
+// that nothing between them is missed, within the box. Empty (first > last) when a flat edge
+// keeps both outer sample lines out.
+struct LooseColumns
+{
+    int first, last;
+};
+inline LooseColumns looseColumns(const RowSetup &setup, const std::array<double, 2> &right0,
+                                 const std::array<double, 2> &right1,
+                                 const std::array<double, 2> &left0,
+                                 const std::array<double, 2> &left1,
+                                 const std::array<qint64, 4> &flatE)
+{
+    double lowest = setup.boxFirstColumn, highest = setup.boxLastColumn;
+    for (std::size_t i = 0; i < 2; ++i) {
+        highest = std::min(highest, std::max(right0[i], right1[i]));
+        lowest = std::max(lowest, std::min(left0[i], left1[i]));
+    }
+    if (setup.flat >= 0 && flatE[0] < 0 && flatE[3] < 0)
+        highest = -1;
+    // Within the box now, so the conversions to int are safe.
+    return {ceilToInt(lowest - 1e-6), floorToInt(highest + 1e-6)};
+}
+
+// The columns lo[k] to hi[k] of a row where sample k is inside every edge, within `first` to
+// `last` (empty where lo[k] > hi[k]), from the row's crossings (RowSetup::crossing). The
+// quotients are exact to the floor or ceiling: for a whole number n under 2^53 and |d| under
+// 2^53, the rounding error of n / d is at most |n / d| * 2^-53 < 1 / |d|, which is less than the
+// distance from n / d to any whole number it is not; so the rounded quotient never reaches or
+// passes the next whole number. The vector paths compute the same by the same rule.
+inline void sampleSpans(const std::array<std::array<double, 4>, 4> &n,
+                        const std::array<double, 4> &d, bool flat,
+                        const std::array<qint64, 4> &flatE, int first, int last,
+                        std::array<int, 4> &lo, std::array<int, 4> &hi)
+{
+    for (std::size_t k = 0; k < 4; ++k) {
+        const double right = std::min(n[0][k] / d[0], n[1][k] / d[1]);
+        const double left = std::max(n[2][k] / d[2], n[3][k] / d[3]);
+        hi[k] = floorToInt(std::max(std::min(right, double(last)), double(first - 1)));
+        lo[k] = ceilToInt(std::min(std::max(left, double(first)), double(last + 1)));
+        if (flat && flatE[k] < 0)
+            hi[k] = first - 1;
+    }
+}
+
 // The paths. Each draws rows `firstRow` to `lastRow` of a set-up triangle into the band, adding
 // each row's run to `used` and `drawn`; and resolves the `columns` of one band row (`samples`,
 // `depths` at its start) into image pixels (`pixels` at the one for column `columns.first`; not
 // read when `columns` is empty), each pixel the average of its samples, made opaque, then puts
 // the background and the farthest depth back into the samples of `used`, which may reach beyond
-// `columns` (a target that takes only part of the frame). Every path computes each edge
-// function, column bound and depth by the same operations in the same order from the same
-// set-up, so all give the same pixels; the portable path is the reference the others are tested
-// against.
+// `columns` (a target that takes only part of the frame). Every path computes each sample span,
+// column bound and depth by the same operations in the same order from the same set-up, so all
+// give the same pixels; the portable path is the reference the others are tested against.
 using DrawTriangleFunction = void (*)(const TriangleSetup &setup, const Band &band, int firstRow,
                                       int lastRow);
 using ResolveRowFunction = void (*)(quint32 *samples, float *depths, quint32 *pixels, Run columns,

@@ -23,78 +23,84 @@ quint32 blend(quint32 source, quint32 destination)
     return result;
 }
 
-// One row's run of pixels of a triangle: the edge functions and depths at the four samples of
-// its first pixel, and their steps to the next pixel.
-struct Span
+// Draws `count` pixels from `color` and `depth` with depths starting at `z`; a sample is
+// inside where `inside` says so for its column. Returns the depths after the last pixel.
+template <typename Inside>
+std::array<float, 4> drawPixels(quint32 argb, float zStep, int column, int count,
+                                std::array<float, 4> z, quint32 *color, float *depth, Inside inside)
 {
-    std::array<std::array<qint64, 4>, 3> e;
-    std::array<qint64, 3> step;
-    std::array<float, 4> z;
-    float zStep;
-    quint32 argb;
-};
-
-void drawSpan(const Span &setup, int count, quint32 *color, float *depth)
-{
-    Span span = setup;
-    for (int column = 0; column < count; ++column, color += 4, depth += 4) {
+    for (int end = column + count; column < end; ++column, color += 4, depth += 4) {
         for (std::size_t k = 0; k < 4; ++k) {
-            // A sample is inside when no edge function is negative: the sign bit of their OR.
-            if ((span.e[0][k] | span.e[1][k] | span.e[2][k]) >= 0 && span.z[k] <= depth[k]) {
-                depth[k] = span.z[k];
-                color[k] = blend(span.argb, color[k]);
+            if (inside(column, k) && z[k] <= depth[k]) {
+                depth[k] = z[k];
+                color[k] = blend(argb, color[k]);
             }
-            span.e[0][k] += span.step[0];
-            span.e[1][k] += span.step[1];
-            span.e[2][k] += span.step[2];
-            span.z[k] += span.zStep;
+            z[k] += zStep;
         }
     }
+    return z;
 }
 
 } // namespace
 
-void drawTrianglePortable(const TriangleSetup &setup, const Band &band, int firstRow, int lastRow)
+void drawTrianglePortable(const TriangleSetup &triangle, const Band &band, int firstRow,
+                          int lastRow)
 {
-    std::array<std::array<qint64, 4>, 3> rowE = setup.e;
+    RowSetup setup;
+    setUpRows(*triangle.triangle, firstRow, setup);
+    std::array<std::array<double, 4>, 4> crossing = setup.crossing;
     std::array<double, 2> right0 = setup.rightFirst, right1 = setup.rightLast;
     std::array<double, 2> left0 = setup.leftFirst, left1 = setup.leftLast;
     std::array<qint64, 4> flatE = setup.flatE;
     std::array<double, 4> rowZ = setup.rowZ;
+    const float zStep = float(setup.columnStepZ);
 
-    Span span;
-    span.step = setup.columnStep;
-    span.zStep = float(setup.columnStepZ);
-    span.argb = setup.argb;
     for (int row = firstRow; row <= lastRow; ++row) {
-        // The columns whose samples may be covered in this row: each edge's bound taken at the
-        // looser of the two sample lines, so that nothing between them is missed.
-        double lowest = setup.boxFirstColumn, highest = setup.boxLastColumn;
-        for (std::size_t i = 0; i < 2; ++i) {
-            highest = std::min(highest, std::max(right0[i], right1[i]));
-            lowest = std::max(lowest, std::min(left0[i], left1[i]));
-        }
-        // A flat edge keeps the whole row out when it keeps both outer sample lines out.
-        if (setup.flat >= 0 && flatE[0] < 0 && flatE[3] < 0)
-            highest = -1;
-        // Within the box now, so the conversions to int are safe.
-        const int firstColumn = ceilToInt(lowest - 1e-6), lastColumn = floorToInt(highest + 1e-6);
+        const auto [firstColumn, lastColumn] =
+            looseColumns(setup, right0, right1, left0, left1, flatE);
         if (firstColumn <= lastColumn) {
-            band.drawn[row].add(firstColumn, lastColumn);
-            band.used[row - band.top].add(firstColumn, lastColumn);
-            const qint64 columns = firstColumn - setup.base;
-            for (std::size_t k = 0; k < 4; ++k) {
-                for (std::size_t i = 0; i < 3; ++i)
-                    span.e[i][k] = rowE[i][k] + span.step[i] * columns;
-                span.z[k] = float(rowZ[k] + setup.columnStepZ * firstColumn);
+            // Each sample's columns, exactly; between the first sample's start and the last
+            // one's end, the pixels where every sample is inside take only the depth test.
+            std::array<int, 4> lo, hi;
+            sampleSpans(crossing, setup.crossingDivisor, setup.flat >= 0, flatE, firstColumn,
+                        lastColumn, lo, hi);
+            const int start = *std::min_element(lo.begin(), lo.end());
+            const int end = *std::max_element(hi.begin(), hi.end());
+            const int innerFirst = std::max(*std::max_element(lo.begin(), lo.end()), start);
+            const int innerLast = std::min(*std::min_element(hi.begin(), hi.end()), end);
+            if (start <= end) {
+                band.drawn[row].add(start, end);
+                band.used[row - band.top].add(start, end);
+                // The depths run from the loose first column, whatever is drawn.
+                std::array<float, 4> z;
+                for (std::size_t k = 0; k < 4; ++k)
+                    z[k] = float(rowZ[k] + setup.columnStepZ * firstColumn);
+                for (int column = firstColumn; column < start; ++column)
+                    for (float &value : z)
+                        value += zStep;
+                const std::size_t first =
+                    (std::size_t(row - band.top) * band.width + std::size_t(start)) * 4;
+                quint32 *color = band.color + first;
+                float *depth = band.depth + first;
+                auto partly = [&](int column, std::size_t k) {
+                    return lo[k] <= column && column <= hi[k];
+                };
+                auto wholly = [](int, std::size_t) { return true; };
+                if (innerFirst > innerLast) {
+                    drawPixels(setup.argb, zStep, start, end - start + 1, z, color, depth, partly);
+                } else {
+                    const int before = innerFirst - start, inner = innerLast - innerFirst + 1;
+                    z = drawPixels(setup.argb, zStep, start, before, z, color, depth, partly);
+                    z = drawPixels(setup.argb, zStep, innerFirst, inner, z, color + 4 * before,
+                                   depth + 4 * before, wholly);
+                    drawPixels(setup.argb, zStep, innerLast + 1, end - innerLast, z,
+                               color + 4 * (before + inner), depth + 4 * (before + inner), partly);
+                }
             }
-            const std::size_t first =
-                (std::size_t(row - band.top) * band.width + std::size_t(firstColumn)) * 4;
-            drawSpan(span, lastColumn - firstColumn + 1, band.color + first, band.depth + first);
         }
-        for (std::size_t i = 0; i < 3; ++i)
-            for (std::size_t k = 0; k < 4; ++k)
-                rowE[i][k] += setup.rowStep[i];
+        for (std::size_t slot = 0; slot < 4; ++slot)
+            for (double &value : crossing[slot])
+                value += setup.crossingStep[slot];
         for (std::size_t i = 0; i < 2; ++i) {
             right0[i] += setup.rightStep[i];
             right1[i] += setup.rightStep[i];

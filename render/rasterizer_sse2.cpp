@@ -1,87 +1,84 @@
-// The SSE2 path: the four samples of a pixel side by side. Each row's run is split into the few
-// pixels at its ends, whose samples are tested against the edges, and the pixels between, which
-// lie wholly inside and only take the depth test.
+// The SSE2 path: the four samples of a pixel side by side. Each row's run is split into the
+// pixels at its ends, whose samples are tested against their spans, and the pixels between,
+// which lie wholly inside and only take the depth test.
 #include "rasterizer_p.h"
 
 #if TINTALO_RASTERIZER_SSE2
 
 #include "rasterizer_sse2_p.h"
 
-#include <span>
-
 namespace Raster {
 
 namespace {
 
-// Pixels that may be partly covered: each sample tested against the edge functions, which
-// start at `e` and move on by `step` a pixel. Returns the depths after the last pixel. An opaque
-// colour is written without branches, storing back what was there where nothing is drawn: along
-// a sliver's edge whether a pixel is touched at all changes from pixel to pixel, and the
-// mispredicted branches cost more than the stores.
-template <bool Opaque, typename Edges>
-[[gnu::always_inline]] inline __m128 drawEdgePixels(const VectorSpan &span, Edges e,
-                                                    const typename Edges::Step &step, int count,
-                                                    __m128 z, quint32 *color, float *depth)
+// Pixels that may be partly covered: each sample tested against its span. Returns the depths
+// after the last pixel. An opaque colour is written without branches, storing back what was
+// there where nothing is drawn: along a sliver's edge whether a pixel is touched at all changes
+// from pixel to pixel, and the mispredicted branches cost more than the stores.
+template <bool Opaque>
+[[gnu::always_inline]] inline __m128 drawEdgePixels(const VectorSpan &span, const RowSpan &run,
+                                                    int column, int count, __m128 z, quint32 *color,
+                                                    float *depth)
 {
-    const __m128i ones = _mm_set1_epi32(-1);
-    for (int column = 0; column < count; ++column, color += 4, depth += 4) {
-        const __m128 outside = e.outside();
+    __m128i at = _mm_set1_epi32(column);
+    const __m128i one = _mm_set1_epi32(1);
+    for (int i = 0; i < count; ++i, color += 4, depth += 4) {
+        const __m128 outside = _mm_castsi128_ps(outsideSpans(at, run.lo, run.hi));
         if constexpr (Opaque) {
-            const __m128 outsideMask =
-                _mm_castsi128_ps(_mm_srai_epi32(_mm_castps_si128(outside), 31));
             const __m128 stored = _mm_loadu_ps(depth);
-            writePixel<Opaque>(span, _mm_andnot_ps(outsideMask, _mm_cmple_ps(z, stored)), z, stored,
+            writePixel<Opaque>(span, _mm_andnot_ps(outside, _mm_cmple_ps(z, stored)), z, stored,
                                color, depth);
         } else if (_mm_movemask_ps(outside) != 0xF) {
-            const __m128i outsideMask = _mm_srai_epi32(_mm_castps_si128(outside), 31);
-            drawPixel<Opaque>(span, _mm_castsi128_ps(_mm_xor_si128(outsideMask, ones)), z, color,
-                              depth);
+            drawPixel<Opaque>(span, _mm_andnot_ps(outside, _mm_castsi128_ps(_mm_set1_epi32(-1))), z,
+                              color, depth);
         }
-        e = e + step;
+        at = _mm_add_epi32(at, one);
         z = _mm_add_ps(z, span.zStep);
     }
     return z;
 }
 
-// Pixels known to be wholly inside: only the depth test.
+// Pixels known to be wholly inside: only the depth test, and an opaque pixel drawn whole with
+// plain stores.
 template <bool Opaque>
 [[gnu::always_inline]] inline __m128 drawInnerPixels(const VectorSpan &span, int count, __m128 z,
                                                      quint32 *color, float *depth)
 {
-    const __m128 inside = _mm_castsi128_ps(_mm_set1_epi32(-1));
-    for (int column = 0; column < count; ++column) {
-        drawPixel<Opaque>(span, inside, z, color + 4 * column, depth + 4 * column);
+    for (int at = 0, end = 4 * count; at < end; at += 4) {
+        const __m128 stored = _mm_loadu_ps(depth + at);
+        const __m128 drawn = _mm_cmple_ps(z, stored);
+        const int drawnBits = _mm_movemask_ps(drawn);
+        if (Opaque && drawnBits == 0xF) {
+            _mm_storeu_ps(depth + at, z);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(color + at), span.fill);
+        } else if (drawnBits) {
+            writePixel<Opaque>(span, drawn, z, stored, color + at, depth + at);
+        }
         z = _mm_add_ps(z, span.zStep);
     }
     return z;
 }
 
-// Draws `count` rows' runs; `step` moves the edge functions on by a pixel.
-template <bool Opaque, typename Edges>
-[[gnu::always_inline]] inline void drawRowsSse2(const VectorSpan &span, const RowRun<Edges> *runs,
-                                                int count, const typename Edges::Step &step)
-{
-    for (const RowRun<Edges> &run : std::span(runs, std::size_t(count))) {
-        __m128 z = drawEdgePixels<Opaque>(span, run.first, step, run.edgeCount, run.z, run.color,
-                                          run.depth);
-        const int inner = run.edgeCount, end = inner + run.innerCount;
-        z = drawInnerPixels<Opaque>(span, run.innerCount, z, run.color + 4 * inner,
-                                    run.depth + 4 * inner);
-        drawEdgePixels<Opaque>(span, run.end, step, run.endCount, z, run.color + 4 * end,
-                               run.depth + 4 * end);
-    }
-}
-
-// How drawTriangleRows() draws a row's run: four samples a step, split into its partly covered
-// ends and the pixels between.
+// How drawTriangleRows() draws a row: four samples a step, split into its partly covered ends
+// and the pixels between.
 struct Sse2Pixels
 {
-    static constexpr bool SplitsRuns = true;
-    template <bool Opaque, typename Edges>
-    [[gnu::always_inline]] static void drawRows(const VectorSpan &span, const RowRun<Edges> *runs,
-                                                int count, const typename Edges::Step &step)
+    template <bool Opaque>
+    [[gnu::always_inline]] static void drawRow(const VectorSpan &span, const RowSpan &run)
     {
-        drawRowsSse2<Opaque>(span, runs, count, step);
+        if (run.innerFirst > run.innerLast) {
+            drawEdgePixels<Opaque>(span, run, run.start, run.end - run.start + 1, run.z, run.color,
+                                   run.depth);
+            return;
+        }
+        const int before = run.innerFirst - run.start;
+        const int through = run.innerLast + 1 - run.start;
+        __m128 z =
+            drawEdgePixels<Opaque>(span, run, run.start, before, run.z, run.color, run.depth);
+        z = drawInnerPixels<Opaque>(span, through - before, z, run.color + 4 * before,
+                                    run.depth + 4 * before);
+        drawEdgePixels<Opaque>(span, run, run.innerLast + 1, run.end - run.innerLast, z,
+                               run.color + 4 * through, run.depth + 4 * through);
     }
 };
 

@@ -1,7 +1,8 @@
 #pragma once
 
-// The building blocks of the SSE2 path, which the AVX2 path shares: the row set-up of a triangle
-// in vector registers, the edge functions in 32 or 64 bits, blending, and resolving a band row.
+// The building blocks of the SSE2 path, some of which the AVX2 path shares: the row set-up of a
+// triangle in vector registers (the loose columns and the exact sample spans), blending, and
+// resolving a band row.
 // Included only by rasterizer_sse2.cpp and rasterizer_avx2.cpp, inside their instruction-set
 // guards.
 
@@ -66,78 +67,14 @@ template <bool Opaque>
     }
 }
 
-// The three edge functions at the four samples of a pixel. WideEdges keeps them in 64 bits,
-// two samples to a register, as they are computed; NarrowEdges in 32 bits, four to a register,
-// for a triangle whose edge functions stay within 32 bits wherever it is drawn (most do), which
-// halves the work a pixel. Values are kept relative to a base column; a step is an offset for a
-// number of columns or for the next row.
-struct WideEdges
+// One row of a triangle as a path's pixel loop takes it: columns `start` to `end` may be drawn,
+// `innerFirst` to `innerLast` (within them, or empty) have every sample inside; elsewhere sample
+// k is inside from column lo[k] to hi[k]. `z` are the depths at column `start`, `color` and
+// `depth` its samples.
+struct RowSpan
 {
-    __m128i a01, a23, b01, b23, c01, c23;
-    struct Step
-    {
-        __m128i a, b, c;
-    };
-    static WideEdges make(const std::array<std::array<qint64, 4>, 3> &e)
-    {
-        return {_mm_set_epi64x(e[0][1], e[0][0]), _mm_set_epi64x(e[0][3], e[0][2]),
-                _mm_set_epi64x(e[1][1], e[1][0]), _mm_set_epi64x(e[1][3], e[1][2]),
-                _mm_set_epi64x(e[2][1], e[2][0]), _mm_set_epi64x(e[2][3], e[2][2])};
-    }
-    static Step step(qint64 a, qint64 b, qint64 c)
-    {
-        return {_mm_set1_epi64x(a), _mm_set1_epi64x(b), _mm_set1_epi64x(c)};
-    }
-    [[gnu::always_inline]] WideEdges operator+(const Step &s) const
-    {
-        return {_mm_add_epi64(a01, s.a), _mm_add_epi64(a23, s.a), _mm_add_epi64(b01, s.b),
-                _mm_add_epi64(b23, s.b), _mm_add_epi64(c01, s.c), _mm_add_epi64(c23, s.c)};
-    }
-    // The sign bits of the ORed edge functions, one per sample: set where it is outside.
-    [[gnu::always_inline]] __m128 outside() const
-    {
-        const __m128 outside01 = _mm_castsi128_ps(_mm_or_si128(_mm_or_si128(a01, b01), c01));
-        const __m128 outside23 = _mm_castsi128_ps(_mm_or_si128(_mm_or_si128(a23, b23), c23));
-        return _mm_shuffle_ps(outside01, outside23, _MM_SHUFFLE(3, 1, 3, 1));
-    }
-};
-
-struct NarrowEdges
-{
-    __m128i a, b, c;
-    using Step = NarrowEdges;
-    // The 64-bit values are taken modulo 2^32; the 32-bit sums wrap the same way, so every
-    // value that fits comes out exact.
-    static NarrowEdges make(const std::array<std::array<qint64, 4>, 3> &e)
-    {
-        auto lanes = [](const std::array<qint64, 4> &v) {
-            return _mm_set_epi32(int(quint32(v[3])), int(quint32(v[2])), int(quint32(v[1])),
-                                 int(quint32(v[0])));
-        };
-        return {lanes(e[0]), lanes(e[1]), lanes(e[2])};
-    }
-    static Step step(qint64 a, qint64 b, qint64 c)
-    {
-        return {_mm_set1_epi32(int(quint32(a))), _mm_set1_epi32(int(quint32(b))),
-                _mm_set1_epi32(int(quint32(c)))};
-    }
-    [[gnu::always_inline]] NarrowEdges operator+(const Step &s) const
-    {
-        return {_mm_add_epi32(a, s.a), _mm_add_epi32(b, s.b), _mm_add_epi32(c, s.c)};
-    }
-    [[gnu::always_inline]] __m128 outside() const
-    {
-        return _mm_castsi128_ps(_mm_or_si128(_mm_or_si128(a, b), c));
-    }
-};
-
-// One row's run of a triangle: `edgeCount` partly covered pixels from `first`, `innerCount`
-// wholly inside pixels, then `endCount` partly covered pixels from `end`; `z` are the depths at
-// the first pixel, `color` and `depth` its samples.
-template <typename Edges> struct RowRun
-{
-    Edges first, end;
-    int edgeCount, innerCount, endCount;
+    int start, end, innerFirst, innerLast;
+    __m128i lo, hi;
     __m128 z;
     quint32 *color;
     float *depth;
@@ -153,16 +90,30 @@ template <typename Edges> struct RowRun
     return std::max(_mm_cvtsd_f64(v), _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)));
 }
 
-// Draws a set-up triangle's rows with the row set-up kept in vector registers: `Pixels` says
-// how a row's run is drawn (see drawTriangleWith()).
-template <bool Opaque, typename Edges, typename Pixels>
-void drawTriangleRows(const TriangleSetup &setup, const Band &band, int firstRow, int lastRow)
+// The sign bits of the samples of column `column` (all four lanes) that lie outside their spans.
+[[gnu::always_inline]] inline __m128i outsideSpans(__m128i column, __m128i lo, __m128i hi)
 {
-    Edges rowE = Edges::make(setup.e);
-    const typename Edges::Step rowStep =
-        Edges::step(setup.rowStep[0], setup.rowStep[1], setup.rowStep[2]);
-    const typename Edges::Step columnStep =
-        Edges::step(setup.columnStep[0], setup.columnStep[1], setup.columnStep[2]);
+    return _mm_or_si128(_mm_cmpgt_epi32(lo, column), _mm_cmpgt_epi32(column, hi));
+}
+
+// Draws a set-up triangle's rows with `Pixels`, the vector path's way of drawing a row's pixels
+// (Pixels::drawRow). Everything that decides a sample is computed by the same operations in the
+// same order as on the portable path: the loose column bounds (which fix where each row's depth
+// sum starts), the exact sample spans, the depths in double then float, and the float depth sum
+// from pixel to pixel.
+template <bool Opaque, typename Pixels>
+void drawTriangleRows(const RowSetup &setup, const Band &band, int firstRow, int lastRow)
+{
+    // The crossings, two samples to a register (samples 0 and 1, then 2 and 3), named one by one
+    // rather than in an array, which the compiler would keep in memory.
+    __m128d right0Low = _mm_loadu_pd(setup.crossing[0].data());
+    __m128d right0High = _mm_loadu_pd(setup.crossing[0].data() + 2);
+    __m128d right1Low = _mm_loadu_pd(setup.crossing[1].data());
+    __m128d right1High = _mm_loadu_pd(setup.crossing[1].data() + 2);
+    __m128d left0Low = _mm_loadu_pd(setup.crossing[2].data());
+    __m128d left0High = _mm_loadu_pd(setup.crossing[2].data() + 2);
+    __m128d left1Low = _mm_loadu_pd(setup.crossing[3].data());
+    __m128d left1High = _mm_loadu_pd(setup.crossing[3].data() + 2);
     __m128d right0 = _mm_loadu_pd(setup.rightFirst.data());
     __m128d right1 = _mm_loadu_pd(setup.rightLast.data());
     __m128d left0 = _mm_loadu_pd(setup.leftFirst.data());
@@ -174,65 +125,89 @@ void drawTriangleRows(const TriangleSetup &setup, const Band &band, int firstRow
     const __m128d rowStepZ = _mm_set1_pd(setup.rowStepZ);
     const __m128d columnStepZ = _mm_set1_pd(setup.columnStepZ);
     const double boxFirst = setup.boxFirstColumn, boxLast = setup.boxLastColumn;
+    const __m128d one = _mm_set1_pd(1.0);
+    // Floor and ceiling of whole-number-range values, SSE2 having no rounding instruction: the
+    // truncation, moved by one where it went the wrong way.
+    auto floorOf = [&](__m128d x) {
+        const __m128d t = _mm_cvtepi32_pd(_mm_cvttpd_epi32(x));
+        return _mm_sub_pd(t, _mm_and_pd(_mm_cmplt_pd(x, t), one));
+    };
+    auto ceilOf = [&](__m128d x) {
+        const __m128d t = _mm_cvtepi32_pd(_mm_cvttpd_epi32(x));
+        return _mm_add_pd(t, _mm_and_pd(_mm_cmpgt_pd(x, t), one));
+    };
 
     VectorSpan span;
     span.fill = _mm_set1_epi32(int(setup.argb));
     span.keep = _mm_set1_epi16(short(255 - (setup.argb >> 24)));
     span.zStep = _mm_set1_ps(float(setup.columnStepZ));
-    // The rows' runs are all worked out before any is drawn: each row's set-up is a long chain
-    // of dependent steps, which the processor overlaps from row to row only when no pixel loop,
-    // with its hard-to-predict end, lies between them.
-    std::array<RowRun<Edges>, BandRows> runs;
-    int runCount = 0;
     for (int row = firstRow; row <= lastRow; ++row) {
-        // The loose bounds as the portable path takes them: each edge at the looser of its two
-        // sample lines. Taken at the tighter line and moved inwards by the samples' spread
-        // across a pixel (0.75), they bound the columns wholly inside; too narrow a range there
-        // only costs time.
         const double highest = std::min(boxLast, lowerLane(_mm_max_pd(right0, right1)));
         const double lowest = std::max(boxFirst, upperLane(_mm_min_pd(left0, left1)));
-        const double innerHigh = lowerLane(_mm_min_pd(right0, right1)) - 0.75;
-        const double innerLow = upperLane(_mm_max_pd(left0, left1)) + 0.75;
         const int firstColumn = ceilToInt(lowest - 1e-6);
         int lastColumn = floorToInt(highest + 1e-6);
-        bool flatCuts = false;
-        if (setup.flat >= 0) {
-            // A flat edge keeps the whole row out when it keeps both outer sample lines out.
-            if (flatE[0] < 0 && flatE[3] < 0)
-                lastColumn = firstColumn - 1;
-            flatCuts = std::min({flatE[0], flatE[1], flatE[2], flatE[3]}) < 0;
-        }
+        // A flat edge keeps the whole row out when it keeps both outer sample lines out.
+        if (setup.flat >= 0 && flatE[0] < 0 && flatE[3] < 0)
+            lastColumn = firstColumn - 1;
         if (firstColumn <= lastColumn) {
-            band.drawn[row].add(firstColumn, lastColumn);
-            band.used[row - band.top].add(firstColumn, lastColumn);
-
-            const __m128d offsetZ = _mm_mul_pd(columnStepZ, _mm_set1_pd(double(firstColumn)));
-            __m128 z = _mm_movelh_ps(_mm_cvtpd_ps(_mm_add_pd(rowZ01, offsetZ)),
-                                     _mm_cvtpd_ps(_mm_add_pd(rowZ23, offsetZ)));
-            int innerFirst = lastColumn + 1, innerEnd = lastColumn + 1;
-            if (Pixels::SplitsRuns && !flatCuts) {
-                const int low = ceilToInt(std::max(innerLow, double(firstColumn)) + 1e-6);
-                const int high = floorToInt(std::min(innerHigh, double(lastColumn)) - 1e-6);
-                if (low <= high) {
-                    innerFirst = low;
-                    innerEnd = high + 1;
+            const __m128d first = _mm_set1_pd(firstColumn), last = _mm_set1_pd(lastColumn);
+            const __m128d beforeFirst = _mm_set1_pd(firstColumn - 1);
+            const __m128d afterLast = _mm_set1_pd(lastColumn + 1);
+            // Divisors and steps are read where used: with the crossings in registers, there
+            // are not enough left to keep them too.
+            auto divide = [&](__m128d crossing, std::size_t slot) {
+                return _mm_div_pd(crossing, _mm_set1_pd(setup.crossingDivisor[slot]));
+            };
+            auto spans = [&](__m128d right0Crossing, __m128d right1Crossing, __m128d left0Crossing,
+                             __m128d left1Crossing, __m128d &lo, __m128d &hi) {
+                const __m128d right =
+                    _mm_min_pd(divide(right0Crossing, 0), divide(right1Crossing, 1));
+                const __m128d left = _mm_max_pd(divide(left0Crossing, 2), divide(left1Crossing, 3));
+                hi = floorOf(_mm_max_pd(_mm_min_pd(right, last), beforeFirst));
+                lo = ceilOf(_mm_min_pd(_mm_max_pd(left, first), afterLast));
+            };
+            __m128d lo[2], hi[2];
+            spans(right0Low, right1Low, left0Low, left1Low, lo[0], hi[0]);
+            spans(right0High, right1High, left0High, left1High, lo[1], hi[1]);
+            if (setup.flat >= 0) {
+                for (std::size_t h = 0; h < 2; ++h) {
+                    const __m128d out = _mm_castsi128_pd(
+                        _mm_set_epi64x(-qint64(flatE[2 * h + 1] < 0), -qint64(flatE[2 * h] < 0)));
+                    hi[h] = _mm_or_pd(_mm_and_pd(out, beforeFirst), _mm_andnot_pd(out, hi[h]));
                 }
             }
-            auto edgesAt = [&](int column) {
-                const qint64 columns = column - setup.base;
-                return rowE + Edges::step(setup.columnStep[0] * columns,
-                                          setup.columnStep[1] * columns,
-                                          setup.columnStep[2] * columns);
-            };
-            const std::size_t first =
-                (std::size_t(row - band.top) * band.width + std::size_t(firstColumn)) * 4;
-            RowRun<Edges> &run = runs[std::size_t(runCount++)];
-            run = {edgesAt(firstColumn),      rowE, innerFirst - firstColumn, innerEnd - innerFirst,
-                   lastColumn + 1 - innerEnd, z,    band.color + first,       band.depth + first};
-            if (innerEnd <= lastColumn)
-                run.end = edgesAt(innerEnd);
+            RowSpan run;
+            run.start = int(lowerLane(_mm_min_pd(lo[0], lo[1])));
+            run.end = int(upperLane(_mm_max_pd(hi[0], hi[1])));
+            if (run.start <= run.end) {
+                run.innerFirst = int(upperLane(_mm_max_pd(lo[0], lo[1])));
+                run.innerLast = int(lowerLane(_mm_min_pd(hi[0], hi[1])));
+                band.drawn[row].add(run.start, run.end);
+                band.used[row - band.top].add(run.start, run.end);
+                const __m128d offsetZ = _mm_mul_pd(columnStepZ, _mm_set1_pd(double(firstColumn)));
+                __m128 z = _mm_movelh_ps(_mm_cvtpd_ps(_mm_add_pd(rowZ01, offsetZ)),
+                                         _mm_cvtpd_ps(_mm_add_pd(rowZ23, offsetZ)));
+                for (int column = firstColumn; column < run.start; ++column)
+                    z = _mm_add_ps(z, span.zStep);
+                run.z = z;
+                run.lo = _mm_unpacklo_epi64(_mm_cvttpd_epi32(lo[0]), _mm_cvttpd_epi32(lo[1]));
+                run.hi = _mm_unpacklo_epi64(_mm_cvttpd_epi32(hi[0]), _mm_cvttpd_epi32(hi[1]));
+                const std::size_t at =
+                    (std::size_t(row - band.top) * band.width + std::size_t(run.start)) * 4;
+                run.color = band.color + at;
+                run.depth = band.depth + at;
+                Pixels::template drawRow<Opaque>(span, run);
+            }
         }
-        rowE = rowE + rowStep;
+        auto step = [&](__m128d &low, __m128d &high, std::size_t slot) {
+            const __m128d by = _mm_set1_pd(setup.crossingStep[slot]);
+            low = _mm_add_pd(low, by);
+            high = _mm_add_pd(high, by);
+        };
+        step(right0Low, right0High, 0);
+        step(right1Low, right1High, 1);
+        step(left0Low, left0High, 2);
+        step(left1Low, left1High, 3);
         right0 = _mm_add_pd(right0, rightSteps);
         right1 = _mm_add_pd(right1, rightSteps);
         left0 = _mm_add_pd(left0, leftSteps);
@@ -242,32 +217,20 @@ void drawTriangleRows(const TriangleSetup &setup, const Band &band, int firstRow
         for (qint64 &value : flatE)
             value += setup.flatStep;
     }
-    Pixels::template drawRows<Opaque>(span, runs.data(), runCount, columnStep);
 }
 
-// Draws rows `firstRow` to `lastRow` of a set-up triangle with `Pixels` (the vector path's way of
-// drawing a row's run: Pixels::drawRows, and Pixels::SplitsRuns, whether the runs come split
-// into their partly covered ends and the pixels between), choosing the 32-bit edge functions
-// where they fit and leaving the blend out for an opaque colour, which replaces what it covers.
-//
-// Everything that decides a sample is computed by the same operations in the same order as on
-// the portable path: the loose column bounds (which fix where each row's depth sum starts), the
-// edge functions (exact in 64 or, where they fit, 32 bits), the depths in double then float, and
-// the float depth sum from pixel to pixel.
+// Draws rows `firstRow` to `lastRow` of a set-up triangle with `Pixels`, leaving the blend out for
+// an opaque colour, which replaces what it covers.
 template <typename Pixels>
-void drawTriangleWith(const TriangleSetup &setup, const Band &band, int firstRow, int lastRow)
+void drawTriangleWith(const TriangleSetup &triangle, const Band &band, int firstRow, int lastRow)
 {
-    const bool opaque = (setup.argb >> 24) == 0xFF;
-    if (setup.narrow && opaque)
-        drawTriangleRows<true, NarrowEdges, Pixels>(setup, band, firstRow, lastRow);
-    else if (setup.narrow)
-        drawTriangleRows<false, NarrowEdges, Pixels>(setup, band, firstRow, lastRow);
-    else if (opaque)
-        drawTriangleRows<true, WideEdges, Pixels>(setup, band, firstRow, lastRow);
+    RowSetup setup;
+    setUpRows(*triangle.triangle, firstRow, setup);
+    if ((setup.argb >> 24) == 0xFF)
+        drawTriangleRows<true, Pixels>(setup, band, firstRow, lastRow);
     else
-        drawTriangleRows<false, WideEdges, Pixels>(setup, band, firstRow, lastRow);
+        drawTriangleRows<false, Pixels>(setup, band, firstRow, lastRow);
 }
-
 
 // Two pixels from their eight samples: each channel (sum + 2) / 4, alpha made opaque.
 [[gnu::always_inline]] inline __m128i resolvePair(__m128i first, __m128i second)

@@ -1,15 +1,18 @@
 // The rasteriser's vector paths (SSE2, and AVX2 where the processor has it) against the portable
-// reference, on triangles chosen to reach each of the vector paths' cases: the 32-bit and 64-bit
-// edge functions, flat edges, translucent colours, equal depths, clipping at the planes and the
-// guard band, runs that start and end on partly covered pixels, and runs of odd and even length.
+// reference, on triangles chosen to reach each of the vector paths' cases: small and large
+// triangles, flat edges, translucent colours, equal depths, clipping at the planes and the guard
+// band, runs that start and end on partly covered pixels, and runs of odd and even length.
 // Each must give the same image as the reference, bit for bit, frame after frame (the kept
-// buffers carry each frame into the next). And the camera's mapping from clip space to pixels,
+// buffers carry each frame into the next). Every path, the reference included, must cover exactly
+// the samples that the integer edge functions and the top-left rule put inside, each once. And the
+// camera's mapping from clip space to pixels,
 // which the accessibility geometry and the scene tests rely on, must be where the rasteriser
 // draws.
 
 #include "designcamera.h"
 #include "rasterizer.h"
 
+#include <QPolygonF>
 #include <QTest>
 
 #include <random>
@@ -25,6 +28,8 @@ private slots:
     void drawsWhereTheMappingSays();
     void resolvesIntoAnotherTarget_data();
     void resolvesIntoAnotherTarget();
+    void coversExactlyTheSamplesInside_data();
+    void coversExactlyTheSamplesInside();
 };
 
 void TestRasterizer::vectorPathsMatchPortable_data()
@@ -238,6 +243,124 @@ void TestRasterizer::resolvesIntoAnotherTarget()
         draw(r, scenes[3]);
         r.resolve();
         QVERIFY2(r.image() == expected[3], qPrintable(where));
+    }
+}
+
+using Triangles = QList<QPolygonF>;
+
+void TestRasterizer::coversExactlyTheSamplesInside_data()
+{
+    // Corners in pixels from the top-left corner of a 64 x 32 image (two bands), whole 1/256ths
+    // so that snapping moves nothing. The samples of a pixel lie at (0.375, 0.125), (0.875,
+    // 0.375), (0.125, 0.625) and (0.625, 0.875) within it.
+    QTest::addColumn<Triangles>("triangles");
+    auto triangle = [](QPointF a, QPointF b, QPointF c) { return QPolygonF({a, b, c}); };
+    QTest::newRow("edges through samples")
+        << Triangles{triangle({2.375, 1.125}, {10.375, 1.125}, {10.375, 20.625}),
+                     triangle({20.875, 3.375}, {40.875, 13.375}, {20.875, 23.375})};
+    QTest::newRow("one sample wide")
+        << Triangles{triangle({20.3125, 2.0}, {20.4375, 2.0}, {20.4375, 30.0}),
+                     triangle({30.0, 5.0625}, {60.0, 5.0625}, {30.0, 5.1875})};
+    QTest::newRow("one pixel") << Triangles{
+        triangle({12.3125, 12.0625}, {12.75, 12.25}, {12.5, 12.8125})};
+    QTest::newRow("flat bottom on a sample line")
+        << Triangles{triangle({10.5, 2.0}, {30.25, 20.875}, {5.0, 20.875})};
+    QTest::newRow("long shallow edges")
+        << Triangles{triangle({1.0, 10.0}, {63.5, 11.25}, {0.5, 13.75}),
+                     triangle({63.0, 20.125}, {0.25, 21.0}, {62.5, 21.875})};
+    QTest::newRow("past the image edges")
+        << Triangles{triangle({-10.5, -6.25}, {80.25, 3.5}, {20.125, 45.75})};
+    // Translucent, so that a sample drawn twice shows.
+    QTest::newRow("quad split on its diagonal")
+        << Triangles{triangle({4.375, 4.125}, {40.875, 4.375}, {40.125, 27.625}),
+                     triangle({4.375, 4.125}, {40.125, 27.625}, {4.625, 27.875})};
+    Triangles fan;
+    const QPointF centre(32.375, 16.125);
+    const QList<QPointF> rim{{32.375, 1.125}, {50.0, 6.0},  {55.125, 16.125}, {47.0, 30.375},
+                             {32.375, 31.0},  {12.5, 25.0}, {8.875, 16.125},  {15.0, 3.0}};
+    for (qsizetype i = 0; i < rim.size(); ++i)
+        fan << triangle(centre, rim[i], rim[(i + 1) % rim.size()]);
+    QTest::newRow("fan around a sample") << fan;
+}
+
+void TestRasterizer::coversExactlyTheSamplesInside()
+{
+    QFETCH(Triangles, triangles);
+    const QSize size(64, 32);
+    constexpr quint32 Colour = 0x80000000u; // half-transparent black
+    constexpr std::array<qint64, 4> SampleX{96, 224, 32, 160}, SampleY{32, 96, 160, 224};
+
+    // The reference: each sample of white, darkened once for every triangle that the edge
+    // functions put it inside, then the pixels averaged as the rasteriser does.
+    std::vector<quint32> samples(std::size_t(size.width() * size.height()) * 4, 255);
+    for (const QPolygonF &corners : triangles) {
+        std::array<qint64, 3> x, y;
+        for (std::size_t i = 0; i < 3; ++i) {
+            x[i] = qRound64(corners[qsizetype(i)].x() * 256);
+            y[i] = qRound64(corners[qsizetype(i)].y() * 256);
+        }
+        if ((x[1] - x[0]) * (y[2] - y[0]) - (x[2] - x[0]) * (y[1] - y[0]) < 0) {
+            std::swap(x[1], x[2]);
+            std::swap(y[1], y[2]);
+        }
+        for (int row = 0; row < size.height(); ++row) {
+            for (int column = 0; column < size.width(); ++column) {
+                for (std::size_t k = 0; k < 4; ++k) {
+                    const qint64 px = column * 256 + SampleX[k], py = row * 256 + SampleY[k];
+                    bool inside = true;
+                    for (std::size_t i = 0; i < 3; ++i) {
+                        const std::size_t j = (i + 1) % 3;
+                        const qint64 dx = x[j] - x[i], dy = y[j] - y[i];
+                        const bool topLeft = dy < 0 || (dy == 0 && dx > 0);
+                        inside = inside && dx * (py - y[i]) - dy * (px - x[i]) >= (topLeft ? 0 : 1);
+                    }
+                    quint32 &sample = samples[std::size_t(row * size.width() + column) * 4 + k];
+                    if (inside)
+                        sample = (sample * 127 + 127) / 255;
+                }
+            }
+        }
+    }
+    QImage expected(size, QImage::Format_RGB32);
+    for (int row = 0; row < size.height(); ++row) {
+        for (int column = 0; column < size.width(); ++column) {
+            const quint32 *pixel = &samples[std::size_t(row * size.width() + column) * 4];
+            const quint32 grey = (pixel[0] + pixel[1] + pixel[2] + pixel[3] + 2) / 4;
+            expected.setPixel(column, row, qRgb(int(grey), int(grey), int(grey)));
+        }
+    }
+
+    // Clip points with w = 1 that land on the corners.
+    auto toClip = [&](QPointF p) {
+        return QVector3D(float(p.x() / size.width() * 2 - 1), float(1 - p.y() / size.height() * 2),
+                         0);
+    };
+    for (const SoftwareRasterizer::Path path : SoftwareRasterizer::availablePaths()) {
+        SoftwareRasterizer r;
+        r.setPath(path);
+        r.resize(size);
+        r.clear(0xFFFFFFFFu);
+        for (const QPolygonF &corners : triangles) {
+            Mesh3D mesh;
+            for (const QPointF &corner : corners)
+                mesh.vertices.push_back(toClip(corner));
+            mesh.triangles.push_back({0, 1, 2});
+            // Drawn the way it faces: negative area on the screen faces the camera.
+            const QPointF a = corners[0], b = corners[1], c = corners[2];
+            const double area =
+                (b.x() - a.x()) * (c.y() - a.y()) - (c.x() - a.x()) * (b.y() - a.y());
+            r.drawMesh(mesh, QMatrix4x4(), Colour, area > 0);
+        }
+        r.resolve();
+        for (int row = 0; row < size.height(); ++row)
+            for (int column = 0; column < size.width(); ++column)
+                QVERIFY2(r.image().pixel(column, row) == expected.pixel(column, row),
+                         qPrintable(QString("path %1, pixel (%2, %3): %4, expected %5")
+                                        .arg(int(path))
+                                        .arg(column)
+                                        .arg(row)
+                                        .arg(r.image().pixel(column, row), 8, 16)
+                                        .arg(expected.pixel(column, row), 8, 16)));
     }
 }
 
