@@ -7,9 +7,10 @@
 // The definition holds every component with its stored values; uic turns it into Ui::TForm1,
 // whose members (Label1 ... Label17, Edit1 ... Edit4, the buttons, the viewports and their scene
 // objects) TForm1 inherits, and TForm's loading binds the definition's OnClick names to the three
-// handlers below, through the table the constructor gives it. The handlers read the entry boxes, run a conversion command and write its
-// results to labels and to a sphere's material; a ConversionError passes out of them unchanged,
-// to the error boundary that runs every handler (handlerguard.h).
+// handlers below, through the table the constructor gives it. The handlers read the entry boxes,
+// run a conversion command and write its results to labels and to a sphere's material; a
+// ConversionError passes out of them unchanged, to the error boundary that runs every handler
+// (handlerguard.h).
 
 #include "tform.h"
 #include "ui_form1.h"

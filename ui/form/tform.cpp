@@ -74,8 +74,8 @@ bool TForm::event(QEvent *event)
 
 void TForm::updateSeen()
 {
-    const bool seen = isVisible() && !isMinimized() && m_watchedWindow &&
-                      m_watchedWindow->isExposed();
+    const bool seen =
+        isVisible() && !isMinimized() && m_watchedWindow && m_watchedWindow->isExposed();
     if (seen == m_seen)
         return;
     m_seen = seen;

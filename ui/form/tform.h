@@ -90,7 +90,8 @@ protected:
     // The handlers that the definition's events may name, each a method of the derived form
     // that takes the component that sent the event. Set in the derived form's constructor.
     template <typename Form>
-    void setHandlers(std::initializer_list<std::pair<const char *, void (Form::*)(QObject *)>> table)
+    void
+    setHandlers(std::initializer_list<std::pair<const char *, void (Form::*)(QObject *)>> table)
     {
         m_handlers.clear();
         for (const auto &[name, method] : table)
