@@ -267,6 +267,8 @@ void TestPreviewForm::unseenWindow_data()
     QTest::newRow("minimised, 40 ticks and a bit") << "minimise" << 40 << 0.013;
     QTest::newRow("minimised, exactly one tick") << "minimise" << 1 << 0.0;
     QTest::newRow("never exposed, 40 ticks and a bit") << "unexposed" << 40 << 0.029;
+    // As the shell reports it from the X server.
+    QTest::newRow("covered, 40 ticks and a bit") << "cover" << 40 << 0.021;
     // 20 s is one whole cycle of the three animations (10 s there, 10 s back).
     QTest::newRow("hide(), a whole cycle and more") << "hide" << 800 << 0.001;
 }
@@ -304,6 +306,8 @@ void TestPreviewForm::unseenWindow()
         this->ticks(before);
         if (how == "hide")
             f.hide();
+        else if (how == "cover")
+            f.setCovered(true);
         else
             f.showMinimized();
     }
@@ -324,6 +328,8 @@ void TestPreviewForm::unseenWindow()
         f.hide();
         f.setAttribute(Qt::WA_DontShowOnScreen, false);
         f.show();
+    } else if (how == "cover") {
+        f.setCovered(false);
     } else {
         f.showNormal();
     }

@@ -72,10 +72,17 @@ bool TForm::event(QEvent *event)
     return QWidget::event(event);
 }
 
+void TForm::setCovered(bool covered)
+{
+    m_covered = covered;
+    if (m_watchedWindow)
+        updateSeen();
+}
+
 void TForm::updateSeen()
 {
-    const bool seen =
-        isVisible() && !isMinimized() && m_watchedWindow && m_watchedWindow->isExposed();
+    const bool seen = isVisible() && !isMinimized() && !m_covered && m_watchedWindow &&
+                      m_watchedWindow->isExposed();
     if (seen == m_seen)
         return;
     m_seen = seen;

@@ -57,13 +57,14 @@ protected:
 // which the application shell takes as the request to end when this is its main form.
 //
 // Whether the form can be seen: once shown, the form follows what Qt reports of its window (shown
-// or hidden, minimised, and QWindow::isExposed, re-read at each expose event) and emits
-// SeenChanged when the answer changes, before anything is painted for an expose that makes it
-// seen. What Qt reports differs by platform (docs/performance.md): on X11 an unmapped or
-// minimised window is not exposed, but one covered by other windows still is; on Wayland a
-// window whose frames the compositor stops acknowledging becomes unexposed after 100 ms. A form
-// that has never been shown counts as seen, so that one made without a window (a test, a
-// measurement) behaves as before.
+// or hidden, minimised, and QWindow::isExposed, re-read at each expose event), and what
+// setCovered says, and emits SeenChanged when the answer changes: before anything is painted for
+// an expose that makes it seen. What Qt reports differs by platform (docs/performance.md): on
+// X11 an unmapped or minimised window is not exposed, but one wholly covered by other windows
+// still is, which the application shell learns from the X server itself; on Wayland a window
+// whose frames the compositor stops acknowledging becomes unexposed after 100 ms. A form that has
+// never been shown counts as seen, so that one made without a window (a test, a measurement)
+// behaves as before.
 class TForm : public QWidget
 {
     Q_OBJECT
@@ -79,6 +80,8 @@ public:
 
     bool isLoading() const { return m_loading; }
     bool isSeen() const { return m_seen; }
+    // Told by platform code that can see it (Qt cannot): the window is wholly covered by others.
+    void setCovered(bool covered);
     // Whether `component` belongs to a form that is loading (a widget through its parents).
     static bool isLoading(const QObject *component);
 
@@ -115,6 +118,7 @@ private:
     std::vector<std::pair<QString, Handler>> m_handlers;
     bool m_loading = false;
     bool m_seen = true;
+    bool m_covered = false;
     QPointer<QWindow> m_watchedWindow;
 };
 
