@@ -50,8 +50,8 @@ def find_window(disp, timeout=20.0):
 
 
 def sample(pid):
-    """(main thread switches, all threads' switches, CPU ns of all threads)."""
-    main = total = cpu = 0
+    """{thread id: (context switches, CPU ns)} for every thread of the process."""
+    threads = {}
     for tid in os.listdir(f"/proc/{pid}/task"):
         try:
             switches = 0
@@ -60,23 +60,28 @@ def sample(pid):
                     if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
                         switches += int(line.split()[1])
             with open(f"/proc/{pid}/task/{tid}/schedstat") as schedstat:
-                cpu += int(schedstat.read().split()[0])
+                cpu = int(schedstat.read().split()[0])
         except FileNotFoundError:  # a thread that ended meanwhile
             continue
-        total += switches
-        if int(tid) == pid:
-            main = switches
-    return main, total, cpu
+        threads[int(tid)] = (switches, cpu)
+    return threads
 
 
 def measure(pid, seconds, settle):
+    """Per second: main-thread wake-ups, all threads' wake-ups, CPU % of one core. A thread that
+    ends during the phase (a pool thread retiring) is left out: its last counts are gone."""
     time.sleep(settle)
-    m0, t0, c0 = sample(pid)
+    before = sample(pid)
     start = time.monotonic()
     time.sleep(seconds)
-    m1, t1, c1 = sample(pid)
+    after = sample(pid)
     elapsed = time.monotonic() - start
-    return (m1 - m0) / elapsed, (t1 - t0) / elapsed, (c1 - c0) / elapsed / 1e7
+    delta = {tid: (s - before.get(tid, (0, 0))[0], c - before.get(tid, (0, 0))[1])
+             for tid, (s, c) in after.items()}
+    main = delta.get(pid, (0, 0))[0]
+    total = sum(s for s, _ in delta.values())
+    cpu = sum(c for _, c in delta.values())
+    return main / elapsed, total / elapsed, cpu / elapsed / 1e7
 
 
 def iconify(disp, window, iconic):
