@@ -108,8 +108,20 @@ def cover(disp, window):
     return lid
 
 
+def connect(timeout=10.0):
+    # A server that has only just written its display number may still turn connections away.
+    deadline = time.monotonic() + timeout
+    while True:
+        try:
+            return display.Display()
+        except Exception:
+            if time.monotonic() > deadline:
+                raise
+            time.sleep(0.2)
+
+
 def run(program, seconds, settle):
-    disp = display.Display()
+    disp = connect()
     proc = subprocess.Popen([program], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         window = find_window(disp)

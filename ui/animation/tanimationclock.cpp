@@ -99,10 +99,10 @@ void TAnimationClock::setSuspended(bool suspended) noexcept
     if (suspended == m_suspended)
         return;
     m_suspended = suspended;
-    // The last tick's reading stays: the replay on resumption starts from it.
+    // The last tick's reading stays: the replay on resumption starts from it. Resumed while one
+    // of this clock's errors is on display, it replays nothing: nothing steps until the display
+    // is closed, as with a clock that never stopped, and the next tick measures the whole time.
     if (!suspended && !m_ticking) {
-        // Resumed while one of this clock's errors is on display: nothing steps until it is
-        // closed, as if the clock had never stopped, and the next tick measures the whole time.
         m_ticking = true;
         runHandler([this] { catchUp(); });
         m_ticking = false;

@@ -75,8 +75,15 @@ bool TForm::event(QEvent *event)
 void TForm::setCovered(bool covered)
 {
     m_covered = covered;
-    if (m_watchedWindow)
+    if (!m_watchedWindow)
+        return;
+    // Going out of sight only stops things. Coming back runs the handlers that catch up, which
+    // must not run inside the platform's reading of its events (this may be called from there):
+    // the expose event that follows, or the event loop, whichever comes first, re-reads it.
+    if (covered)
         updateSeen();
+    else
+        QMetaObject::invokeMethod(this, &TForm::updateSeen, Qt::QueuedConnection);
 }
 
 void TForm::updateSeen()

@@ -81,6 +81,8 @@ public:
     bool isLoading() const { return m_loading; }
     bool isSeen() const { return m_seen; }
     // Told by platform code that can see it (Qt cannot): the window is wholly covered by others.
+    // Safe to call from a native event filter: uncovering takes effect at the next expose event
+    // or when control returns to the event loop, whichever is first, before anything is painted.
     void setCovered(bool covered);
     // Whether `component` belongs to a form that is loading (a widget through its parents).
     static bool isLoading(const QObject *component);
