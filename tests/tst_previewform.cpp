@@ -235,7 +235,7 @@ char *toString(const Animated &a)
 class PaintWatcher : public QObject
 {
 public:
-    PaintWatcher(const TForm1 &form) : m_form(form)
+    explicit PaintWatcher(const TForm1 &form) : m_form(form)
     {
         form.Viewport3D1->installEventFilter(this);
         form.CornerButton1->installEventFilter(this);
@@ -266,6 +266,8 @@ void TestPreviewForm::unseenWindow_data()
     QTest::newRow("hide(), exactly 40 ticks") << "hide" << 40 << 0.0;
     QTest::newRow("minimised, 40 ticks and a bit") << "minimise" << 40 << 0.013;
     QTest::newRow("minimised, exactly one tick") << "minimise" << 1 << 0.0;
+    // Shown but never exposed: QWindow::isExposed() is what the platform says, which a sent
+    // QExposeEvent does not change, and WA_DontShowOnScreen keeps the platform from showing it.
     QTest::newRow("never exposed, 40 ticks and a bit") << "unexposed" << 40 << 0.029;
     // As the shell reports it from the X server.
     QTest::newRow("covered, 40 ticks and a bit") << "cover" << 40 << 0.021;
