@@ -6,6 +6,7 @@
 #include "japanesefont.h"
 #include "numbertext.h"
 #include "qttranslations.h"
+#include "x11coverage.h"
 
 #include <QApplication>
 #include <QFont>
@@ -140,8 +141,11 @@ void TApplication::SetWindowIcon()
 
 void TApplication::Run()
 {
-    for (const auto &create : std::exchange(m_requests, {}))
+    for (const auto &create : std::exchange(m_requests, {})) {
         m_forms.push_back(create());
+        if (auto *form = qobject_cast<TForm *>(m_forms.back().get()))
+            WatchX11Coverage(*form);
+    }
     if (m_forms.empty())
         return;
     m_mainForm = m_forms.front().get();

@@ -105,9 +105,13 @@ private slots:
     void failingSetterGoesToTheErrorDisplay();
     void deletedAnimationLeavesTheClock();
     void keepsRunningBehindAModalBox();
+    void suspendedStretchReplayed_data();
+    void suspendedStretchReplayed();
+    void failingReplayedStepGoesToTheErrorDisplay();
 
 private:
     void advance(double seconds, double tick = 1.0 / 32);
+    void ticks(int count);
 
     double m_now = 0;
 };
@@ -131,6 +135,15 @@ void TestAnimations::advance(double seconds, double tick)
         const double step = std::min(tick, seconds - done);
         m_now += step;
         done += step;
+        TAnimationClock::instance()->tick();
+    }
+}
+
+// Ticks of exactly 30 ms, as an undisturbed timer would make them.
+void TestAnimations::ticks(int count)
+{
+    for (int i = 0; i < count; ++i) {
+        m_now += TAnimationClock::IntervalMs / 1000.0;
         TAnimationClock::instance()->tick();
     }
 }
@@ -430,6 +443,130 @@ void TestAnimations::keepsRunningBehindAModalBox()
              qPrintable(QString::number(probe.writesUnderModalBox)));
     QVERIFY(probe.Opacity() > 0);
     a->stop();
+}
+
+void TestAnimations::suspendedStretchReplayed_data()
+{
+    // A 0.5 s animation from 0 to 1, suspended after 10 ticks (0.3 s) for 40 ticks and a bit
+    // (1.21 s): every kind passes an end, or the end of its delay, while nothing is seen.
+    QTest::addColumn<bool>("autoReverse");
+    QTest::addColumn<bool>("loop");
+    QTest::addColumn<double>("delay");
+    QTest::addColumn<int>("writesOnResume");
+    QTest::newRow("once, ends while suspended") << false << false << 0.0 << 1;
+    QTest::newRow("there and back, ends while suspended") << true << false << 0.0 << 1;
+    QTest::newRow("there and back, looping") << true << true << 0.0 << 1;
+    QTest::newRow("loop, starts over while suspended") << false << true << 0.0 << 1;
+    QTest::newRow("delay ends while suspended") << true << true << 0.6 << 1;
+    QTest::newRow("delay outlasts the suspension") << false << false << 2.0 << 0;
+}
+
+// The replay on resumption leaves an animation bit for bit where 30 ms ticks would have: the
+// same value, time and direction, running or stopped, and the ticks after it agree too. It
+// writes the target once, not once a replayed tick.
+void TestAnimations::suspendedStretchReplayed()
+{
+    QFETCH(bool, autoReverse);
+    QFETCH(bool, loop);
+    QFETCH(double, delay);
+    QFETCH(int, writesOnResume);
+    struct State
+    {
+        double value, time;
+        bool backward, running;
+    };
+    TAnimationClock *clock = TAnimationClock::instance();
+    const double start = m_now;
+    const auto run = [&](bool suspend, QList<State> &states) {
+        m_now = start;
+        Probe probe;
+        auto *a = new TFloatAnimation(&probe);
+        a->setPropertyName("Opacity");
+        a->setStopValue(1);
+        a->setDuration(0.5);
+        a->setDelay(delay);
+        a->setAutoReverse(autoReverse);
+        a->setLoop(loop);
+        a->setEnabled(true);
+        a->Loaded();
+        ticks(10);
+        if (suspend) {
+            clock->setSuspended(true);
+            QVERIFY(clock->isSuspended());
+            QVERIFY(!clock->isTimerActive());
+            const qsizetype before = probe.writes.size();
+            for (int i = 0; i < 40; ++i)
+                m_now += TAnimationClock::IntervalMs / 1000.0;
+            m_now += 0.01;
+            clock->tick(); // suspended: nothing moves
+            QCOMPARE(probe.writes.size(), before);
+            clock->setSuspended(false);
+            QCOMPARE(probe.writes.size() - before, writesOnResume);
+            QCOMPARE(clock->isTimerActive(), a->isRunning());
+            m_now -= 0.01; // back on the undisturbed timer's readings
+        } else {
+            ticks(40);
+        }
+        states.append({probe.Opacity(), a->currentTime(), a->isBackward(), a->isRunning()});
+        ticks(1);
+        states.append({probe.Opacity(), a->currentTime(), a->isBackward(), a->isRunning()});
+        a->stop();
+    };
+    QList<State> undisturbed, replayed;
+    run(false, undisturbed);
+    run(true, replayed);
+    QCOMPARE(replayed.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        QCOMPARE(replayed[i].value, undisturbed[i].value);
+        QCOMPARE(replayed[i].time, undisturbed[i].time);
+        QCOMPARE(replayed[i].backward, undisturbed[i].backward);
+        QCOMPARE(replayed[i].running, undisturbed[i].running);
+    }
+}
+
+void TestAnimations::failingReplayedStepGoesToTheErrorDisplay()
+{
+    QStringList shown;
+    const ExceptionHandler previous = setExceptionHandler([&](std::exception_ptr error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception &e) {
+            shown.append(QString::fromUtf8(e.what()));
+        }
+        // The display's event loop: the clock's timer fires there without stepping.
+        m_now += 0.25;
+        TAnimationClock::instance()->tick();
+    });
+    const auto restore = qScopeGuard([&previous] { setExceptionHandler(previous); });
+
+    Probe failing, working;
+    failing.throwAbove = 0.5;
+    QList<TFloatAnimation *> animations;
+    for (Probe *p : {&failing, &working}) {
+        auto *a = new TFloatAnimation(p);
+        a->setPropertyName("Opacity");
+        a->setStopValue(1);
+        a->setDuration(3);
+        a->setEnabled(true);
+        a->Loaded();
+        animations.append(a);
+    }
+    TAnimationClock *clock = TAnimationClock::instance();
+    clock->setSuspended(true);
+    ticks(60); // 1.8 s
+    clock->setSuspended(false);
+    QCOMPARE(shown, QStringList{"setter failed"});
+    QCOMPARE(failing.Opacity(), 0.0); // as written at the start
+    QCOMPARE(working.Opacity(), animations[1]->currentTime() / 3);
+    QVERIFY(std::abs(working.Opacity() - 0.6) < 1e-9);
+    QVERIFY(clock->isTimerActive());
+    // The clock goes on from the last replayed reading; the display's quarter second counts.
+    const double before = animations[1]->currentTime();
+    ticks(1);
+    QVERIFY(std::abs(animations[1]->currentTime() - before - 0.28) < 1e-9);
+    QCOMPARE(shown.size(), 2); // the failing one, still over 0.5
+    for (TFloatAnimation *a : animations)
+        a->stop();
 }
 
 QTEST_MAIN(TestAnimations)

@@ -25,9 +25,12 @@ private slots:
     void sphere2TakesTheNumberAsTyped();
     void failedConversionChangesNothing();
     void halfWay();
+    void unseenWindow_data();
+    void unseenWindow();
 
 private:
     void advance(double seconds);
+    void ticks(int count);
 
     double m_now = 0;
     std::unique_ptr<TForm1> m_form;
@@ -51,6 +54,15 @@ void TestPreviewForm::advance(double seconds)
 {
     for (double done = 0; done < seconds; done += 1.0 / 32) {
         m_now += 1.0 / 32;
+        TAnimationClock::instance()->tick();
+    }
+}
+
+// Ticks of exactly 30 ms, as an undisturbed timer would make them.
+void TestPreviewForm::ticks(int count)
+{
+    for (int i = 0; i < count; ++i) {
+        m_now += TAnimationClock::IntervalMs / 1000.0;
         TAnimationClock::instance()->tick();
     }
 }
@@ -197,6 +209,142 @@ void TestPreviewForm::halfWay()
     QCOMPARE(countPixels(image, TAlphaColors::claRosybrown), 0);
     f.Sphere2->setVisible(false);
     QCOMPARE(f.Viewport3D1->sceneImage(), image);
+}
+
+namespace {
+
+// What the animations move: Sphere1's width, Sphere2's x-scale, the exit button's opacity.
+struct Animated
+{
+    double width, scaleX, opacity;
+    bool operator==(const Animated &) const = default;
+};
+
+Animated animatedOf(const TForm1 &f)
+{
+    return {f.Sphere1->Width(), f.Sphere2->Scale()->X(), f.CornerButton1->Opacity()};
+}
+
+char *toString(const Animated &a)
+{
+    return QTest::toString(QString::asprintf("width %.17g, x-scale %.17g, opacity %.17g", a.width,
+                                             a.scaleX, a.opacity));
+}
+
+// Notes what the animated values are whenever the preview or the exit button is painted.
+class PaintWatcher : public QObject
+{
+public:
+    explicit PaintWatcher(const TForm1 &form) : m_form(form)
+    {
+        form.Viewport3D1->installEventFilter(this);
+        form.CornerButton1->installEventFilter(this);
+    }
+    QList<Animated> painted;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted.append(animatedOf(m_form));
+        return false;
+    }
+
+private:
+    const TForm1 &m_form;
+};
+
+} // namespace
+
+void TestPreviewForm::unseenWindow_data()
+{
+    // How the window goes out of sight, and for how long (in 30 ms ticks and a part of one).
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("ticks");
+    QTest::addColumn<double>("part");
+    QTest::newRow("hide(), less than a tick") << "hide" << 0 << 0.02;
+    QTest::newRow("hide(), exactly 40 ticks") << "hide" << 40 << 0.0;
+    QTest::newRow("minimised, 40 ticks and a bit") << "minimise" << 40 << 0.013;
+    QTest::newRow("minimised, exactly one tick") << "minimise" << 1 << 0.0;
+    // Shown but never exposed: QWindow::isExposed() is what the platform says, which a sent
+    // QExposeEvent does not change, and WA_DontShowOnScreen keeps the platform from showing it.
+    QTest::newRow("never exposed, 40 ticks and a bit") << "unexposed" << 40 << 0.029;
+    // As the shell reports it from the X server.
+    QTest::newRow("covered, 40 ticks and a bit") << "cover" << 40 << 0.021;
+    // 20 s is one whole cycle of the three animations (10 s there, 10 s back).
+    QTest::newRow("hide(), a whole cycle and more") << "hide" << 800 << 0.001;
+}
+
+// While the window cannot be seen the clock's timer stands still; when it is seen again every
+// animated value is, before anything is painted, bit for bit what 30 ms ticks would have made
+// of it, and the ticks after that agree as well.
+void TestPreviewForm::unseenWindow()
+{
+    QFETCH(QString, how);
+    QFETCH(int, ticks);
+    QFETCH(double, part);
+    const int before = 7;
+
+    // The same clock undisturbed, on a form that is never shown.
+    this->ticks(before + ticks);
+    const Animated expected = animatedOf(*m_form);
+    this->ticks(1);
+    const Animated expectedNext = animatedOf(*m_form);
+    m_form.reset();
+    m_now = 0;
+    m_form.reset(loadForm<TForm1>());
+    TForm1 &f = *m_form;
+    TAnimationClock *clock = TAnimationClock::instance();
+
+    // Out of sight...
+    if (how == "unexposed") {
+        this->ticks(before);
+        f.setAttribute(Qt::WA_DontShowOnScreen);
+        f.show();
+    } else {
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        QVERIFY(clock->isTimerActive());
+        this->ticks(before);
+        if (how == "hide")
+            f.hide();
+        else if (how == "cover")
+            f.setCovered(true);
+        else
+            f.showMinimized();
+    }
+    QTRY_VERIFY(!f.isSeen());
+    QVERIFY(clock->isSuspended());
+    QVERIFY(!clock->isTimerActive());
+    const Animated atHiding = animatedOf(f);
+    for (int i = 0; i < ticks; ++i)
+        m_now += TAnimationClock::IntervalMs / 1000.0;
+    const double nextTick = m_now + TAnimationClock::IntervalMs / 1000.0;
+    m_now += part;
+    clock->tick(); // a tick that comes anyway moves nothing
+    QCOMPARE(animatedOf(f), atHiding);
+
+    // ...and back.
+    PaintWatcher watcher(f);
+    if (how == "unexposed") {
+        f.hide();
+        f.setAttribute(Qt::WA_DontShowOnScreen, false);
+        f.show();
+    } else if (how == "cover") {
+        f.setCovered(false);
+    } else {
+        f.showNormal();
+    }
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    QTRY_VERIFY(f.isSeen());
+    QVERIFY(clock->isTimerActive());
+    QCOMPARE(animatedOf(f), expected);
+    QTRY_VERIFY(!watcher.painted.isEmpty());
+    for (const Animated &painted : watcher.painted)
+        QCOMPARE(painted, expected);
+    m_now = nextTick;
+    clock->tick();
+    QCOMPARE(animatedOf(f), expectedNext);
 }
 
 QTEST_MAIN(TestPreviewForm)

@@ -2,6 +2,7 @@
 
 #include "commands.h"
 #include "resultcopymenu.h"
+#include "tanimationclock.h"
 
 #include <QPointer>
 
@@ -37,6 +38,18 @@ TForm1::TForm1(QWidget *parent) : TForm(parent)
                     {Label16, Label8, false}};
         },
         2);
+    // Nothing animates while the window cannot be seen: the clock sleeps, and on the way back it
+    // brings the animations to where they would be before the first frame is painted.
+    connect(this, &TForm::SeenChanged, this,
+            [](bool seen) { TAnimationClock::instance()->setSuspended(!seen); });
+}
+
+TForm1::~TForm1()
+{
+    // The next window must not find the clock asleep.
+    if (!isSeen())
+        if (TAnimationClock *clock = TAnimationClock::existingInstance())
+            clock->setSuspended(false);
 }
 
 void TForm1::connectComponents()

@@ -85,13 +85,56 @@ void TAnimationClock::tick() noexcept
 {
     // A tick that comes while an error of this clock is on display (its box runs an event loop)
     // does nothing.
-    if (m_ticking)
+    if (m_ticking || m_suspended)
         return;
     m_ticking = true;
     runHandler([this] { advance(); });
     m_ticking = false;
     m_animations.removeAll(nullptr);
     updateTimer();
+}
+
+void TAnimationClock::setSuspended(bool suspended) noexcept
+{
+    if (suspended == m_suspended)
+        return;
+    m_suspended = suspended;
+    // The last tick's reading stays: the replay on resumption starts from it. Resumed while one
+    // of this clock's errors is on display, it replays nothing: nothing steps until the display
+    // is closed, as with a clock that never stopped, and the next tick measures the whole time.
+    if (!suspended && !m_ticking) {
+        m_ticking = true;
+        runHandler([this] { catchUp(); });
+        m_ticking = false;
+        m_animations.removeAll(nullptr);
+    }
+    updateTimer();
+}
+
+void TAnimationClock::catchUp()
+{
+    constexpr double interval = IntervalMs / 1000.0;
+    const double reading = now();
+    double last = m_lastReading;
+    double next = last + interval;
+    const QList<QPointer<AbstractAnimation>> animations = m_animations;
+    // An error display opened by a replayed step runs an event loop in which the window may be
+    // hidden again; the replay ends there and the next resumption goes on from where it stopped.
+    while (next <= reading && !m_suspended) {
+        const double elapsed = next - last;
+        const bool lastTick = !(next + interval <= reading);
+        for (auto it = animations.crbegin(); it != animations.crend(); ++it) {
+            if (!*it)
+                continue;
+            if (lastTick)
+                runHandler([&] { (*it)->step(elapsed); });
+            else
+                runHandler([&] { (*it)->skip(elapsed); });
+        }
+        last = next;
+        m_lastReading = last;
+        next = last + interval;
+    }
 }
 
 void TAnimationClock::advance()
@@ -123,8 +166,9 @@ double TAnimationClock::now() const
 
 void TAnimationClock::updateTimer()
 {
-    // Stop waking up when nothing runs (after the window has gone, for instance).
-    if (m_animations.isEmpty())
+    // Stop waking up when nothing runs (after the window has gone, for instance) or nothing is
+    // seen.
+    if (m_animations.isEmpty() || m_suspended)
         m_timer.stop();
     else if (!m_timer.isActive())
         m_timer.start(IntervalMs, Qt::CoarseTimer, this);

@@ -23,6 +23,11 @@ public:
 
     // Advances by `elapsed` seconds (> 0), writing what it animates.
     virtual void step(double elapsed) = 0;
+
+    // Advances exactly as step() does, but may leave what it animates unwritten: the clock calls
+    // step() again before anything is shown. An animation that stops here must still leave its
+    // target as step() would have. The clock replays a hidden stretch this way (see below).
+    virtual void skip(double elapsed) { step(elapsed); }
 };
 
 // The one animation clock of the process. It is created when the first animation starts and
@@ -39,6 +44,21 @@ public:
 // the clock goes on with the other animations. While that display is open the clock does not
 // step (its timer keeps firing inside the display's event loop), so a step that fails on every
 // tick cannot stack up one display over another; the next tick after it measures the whole time.
+//
+// While the window is not seen (minimised, unmapped, covered; the window code decides and calls
+// setSuspended) the clock is suspended: its timer stops, so it wakes nothing, and tick() does
+// nothing. When it is resumed it first replays the ticks that an undisturbed timer would have
+// made meanwhile, then starts its timer again. "Undisturbed" means a timer that fired every
+// IntervalMs exactly, from the last tick before the suspension: the replayed readings are that
+// reading plus 0.030 s, plus 0.030 s again, and so on (each sum rounded as a double) up to the
+// last one not after the reading taken at the resumption; each animation is stepped by the
+// difference of successive readings, in the usual order. The time after the last replayed
+// reading is left to the next tick, which measures from it. So with a time source that moves by
+// 0.030 s a tick (as the tests' does), a suspended and resumed clock leaves every animation
+// bit for bit where a clock that never stopped leaves it after the same whole ticks, and the
+// ticks that follow agree as well. All but the last replayed tick use skip(), so a long absence
+// (33 replayed ticks a second) costs arithmetic, not property writes and repaints. Errors of a
+// replayed step go where a tick's go.
 //
 // Tests replace the time source and call tick() themselves.
 class TAnimationClock : public QObject
@@ -66,8 +86,16 @@ public:
     void setTimeSource(TimeSource source);
 
     // One clock event: reads the time and steps the running animations by the elapsed time
-    // (nothing happens when it is not positive). Never throws; see above for errors.
+    // (nothing happens when it is not positive, nor while suspended). Never throws; see above
+    // for errors.
     void tick() noexcept;
+
+    // Suspends the clock (its timer stops), or resumes it, replaying the missed ticks before it
+    // returns (see above). Setting the state it already has does nothing. Never throws.
+    void setSuspended(bool suspended) noexcept;
+    bool isSuspended() const { return m_suspended; }
+    // Whether the 30 ms timer is running: animations run and the clock is not suspended.
+    bool isTimerActive() const { return m_timer.isActive(); }
 
 protected:
     void timerEvent(QTimerEvent *event) override;
@@ -78,10 +106,12 @@ private:
     void updateTimer();
 
     void advance();
+    void catchUp();
 
     QList<QPointer<AbstractAnimation>> m_animations;
     TimeSource m_timeSource;
     double m_lastReading = 0;
     bool m_ticking = false;
+    bool m_suspended = false;
     QBasicTimer m_timer;
 };

@@ -85,6 +85,16 @@ void TFloatAnimation::stop()
 
 void TFloatAnimation::step(double elapsed)
 {
+    advance(elapsed, true);
+}
+
+void TFloatAnimation::skip(double elapsed)
+{
+    advance(elapsed, false);
+}
+
+void TFloatAnimation::advance(double elapsed, bool write)
+{
     if (!m_running || !(elapsed > 0))
         return;
     if (!m_target.isValid()) { // the target object has gone
@@ -93,7 +103,7 @@ void TFloatAnimation::step(double elapsed)
     }
     if (m_delayLeft > 0) {
         m_delayLeft -= elapsed;
-        if (m_delayLeft <= 0)
+        if (m_delayLeft <= 0 && write)
             writeValue();
         return;
     }
@@ -105,7 +115,8 @@ void TFloatAnimation::step(double elapsed)
         if (m_autoReverse) {
             m_backward = true;
         } else if (m_loop) {
-            writeValue();
+            if (write)
+                writeValue();
             m_time = 0; // the next step starts over
             return;
         } else {
@@ -116,7 +127,9 @@ void TFloatAnimation::step(double elapsed)
         m_backward = false;
         finished = !m_loop;
     }
-    writeValue();
+    // A skipped step still writes the last value of a run that ends here: no later step will.
+    if (write || finished)
+        writeValue();
     if (finished)
         stop();
 }

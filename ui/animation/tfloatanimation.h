@@ -75,10 +75,13 @@ public:
     double currentTime() const { return m_time; }
     bool isBackward() const { return m_backward; }
 
-    // Advances by `elapsed` seconds (called by the clock).
+    // Advances by `elapsed` seconds (called by the clock). skip() leaves the target unwritten
+    // unless the run ends there.
     void step(double elapsed) override;
+    void skip(double elapsed) override;
 
 private:
+    void advance(double elapsed, bool write);
     void writeValue();
 
     QString m_propertyName;

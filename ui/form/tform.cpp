@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -47,8 +48,61 @@ void TForm::finishLoading()
     }
 }
 
+bool TForm::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::Show:
+        // The window handle exists from the first show on; a new one replaces it after a
+        // re-creation.
+        if (windowHandle() != m_watchedWindow) {
+            if (m_watchedWindow)
+                m_watchedWindow->removeEventFilter(this);
+            m_watchedWindow = windowHandle();
+            if (m_watchedWindow)
+                m_watchedWindow->installEventFilter(this);
+        }
+        updateSeen();
+        break;
+    case QEvent::Hide:
+    case QEvent::WindowStateChange:
+        updateSeen();
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+void TForm::setCovered(bool covered)
+{
+    m_covered = covered;
+    if (!m_watchedWindow)
+        return;
+    // Going out of sight only stops things. Coming back runs the handlers that catch up, which
+    // must not run inside the platform's reading of its events (this may be called from there):
+    // the expose event that follows, or the event loop, whichever comes first, re-reads it.
+    if (covered)
+        updateSeen();
+    else
+        QMetaObject::invokeMethod(this, &TForm::updateSeen, Qt::QueuedConnection);
+}
+
+void TForm::updateSeen()
+{
+    const bool seen = isVisible() && !isMinimized() && !m_covered && m_watchedWindow &&
+                      m_watchedWindow->isExposed();
+    if (seen == m_seen)
+        return;
+    m_seen = seen;
+    emit SeenChanged(seen);
+}
+
 bool TForm::eventFilter(QObject *watched, QEvent *event)
 {
+    // Qt has set the window's exposure before it sends the event, and the widgets paint only
+    // when the window handles it, after this.
+    if (watched == m_watchedWindow && event->type() == QEvent::Expose)
+        updateSeen();
     if (m_loading && applyStoredPropertyPath(watched, event))
         return true;
     return QWidget::eventFilter(watched, event);

@@ -10,6 +10,7 @@
 // the error boundary of handlerguard.h. It uses Qt and the core's exception type and no other
 // room; every other room may use it.
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -18,6 +19,8 @@
 #include <memory>
 #include <utility>
 #include <vector>
+
+class QWindow;
 
 // A component whose work depends on several stored values together, or on other components of
 // the form (a shape's material), and so waits until the whole definition has been read.
@@ -52,6 +55,16 @@ protected:
 //
 // Closing the form (the exit button's Close(), the title bar's close box, Alt+F4) emits Closed(),
 // which the application shell takes as the request to end when this is its main form.
+//
+// Whether the form can be seen: once shown, the form follows what Qt reports of its window (shown
+// or hidden, minimised, and QWindow::isExposed, re-read at each expose event), and what
+// setCovered says, and emits SeenChanged when the answer changes: before anything is painted for
+// an expose that makes it seen. What Qt reports differs by platform (docs/performance.md): on
+// X11 an unmapped or minimised window is not exposed, but one wholly covered by other windows
+// still is, which the application shell learns from the X server itself; on Wayland a window
+// whose frames the compositor stops acknowledging becomes unexposed after 100 ms. A form that has
+// never been shown counts as seen, so that one made without a window (a test, a measurement)
+// behaves as before.
 class TForm : public QWidget
 {
     Q_OBJECT
@@ -66,11 +79,17 @@ public:
     void finishLoading();
 
     bool isLoading() const { return m_loading; }
+    bool isSeen() const { return m_seen; }
+    // Told by platform code that can see it (Qt cannot): the window is wholly covered by others.
+    // Safe to call from a native event filter: uncovering takes effect at the next expose event
+    // or when control returns to the event loop, whichever is first, before anything is painted.
+    void setCovered(bool covered);
     // Whether `component` belongs to a form that is loading (a widget through its parents).
     static bool isLoading(const QObject *component);
 
 signals:
     void Closed();
+    void SeenChanged(bool seen);
 
 protected:
     // The handlers that the definition's events may name, each a method of the derived form
@@ -92,15 +111,21 @@ protected:
     virtual void connectComponents() {}
 
     void closeEvent(QCloseEvent *event) override;
+    bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void updateSeen();
+
     using Handler = std::function<void(QObject *sender)>;
 
     void bindEvent(QObject *component, const char *event, const QString &handlerName);
 
     std::vector<std::pair<QString, Handler>> m_handlers;
     bool m_loading = false;
+    bool m_seen = true;
+    bool m_covered = false;
+    QPointer<QWindow> m_watchedWindow;
 };
 
 template <typename T> T *loadForm()
