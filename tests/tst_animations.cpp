@@ -366,7 +366,7 @@ void TestAnimations::failingSetterGoesToTheErrorDisplay()
         // must not step, or a step that always fails would open display after display.
         if (!tickWhileShown)
             return;
-        const int before = shown.size();
+        const qsizetype before = shown.size();
         m_now += 0.25;
         TAnimationClock::instance()->tick();
         nestedSteps += int(shown.size() - before);
