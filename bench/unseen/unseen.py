@@ -28,25 +28,8 @@ import time
 
 from Xlib import X, Xatom, display
 
-TITLE_PART = "Ｖｅｒ1.00"
-
-
-def find_window(disp, timeout=20.0):
-    root = disp.screen().root
-    net_wm_name = disp.intern_atom("_NET_WM_NAME")
-    utf8 = disp.intern_atom("UTF8_STRING")
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        for window in root.query_tree().children:
-            try:
-                name = window.get_full_property(net_wm_name, utf8)
-                if name and TITLE_PART in name.value.decode("utf-8", "replace") and \
-                        window.get_attributes().map_state == X.IsViewable:
-                    return window
-            except Exception:
-                pass
-        time.sleep(0.1)
-    return None
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
+from xwindow import find_window  # noqa: E402
 
 
 def sample(pid):
@@ -124,7 +107,7 @@ def run(program, seconds, settle):
     disp = connect()
     proc = subprocess.Popen([program], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        window = find_window(disp)
+        window = find_window(disp, timeout=20)
         if window is None:
             raise RuntimeError(f"{program}: no window")
         time.sleep(1)  # start-up settles
