@@ -147,10 +147,9 @@ void resolveRowPortable(quint32 *samples, float *depths, quint32 *pixels, Run co
             pixel = ((blueRed >> 2) & 0x00FF00FFu) | (((greenAlpha >> 2) & 0x00FF00FFu) << 8);
         }
         pixels[column - columns.first] = pixel | 0xFF000000u;
-        for (std::size_t k = 0; k < 4; ++k) {
-            sample[k] = background;
-            depth[k] = FarthestDepth;
-        }
+        // Written out rather than looped, which the compiler keeps as a loop of single stores.
+        sample[0] = sample[1] = sample[2] = sample[3] = background;
+        depth[0] = depth[1] = depth[2] = depth[3] = FarthestDepth;
     }
 }
 
