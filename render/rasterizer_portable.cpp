@@ -29,11 +29,14 @@ template <typename Inside>
 std::array<float, 4> drawPixels(quint32 argb, float zStep, int column, int count,
                                 std::array<float, 4> z, quint32 *color, float *depth, Inside inside)
 {
+    // An opaque colour replaces what is there; blend() says the same, but at the cost of a call
+    // a sample, which the compiler does not inline.
+    const bool opaque = (argb >> 24) == 0xFF;
     for (int end = column + count; column < end; ++column, color += 4, depth += 4) {
         for (std::size_t k = 0; k < 4; ++k) {
             if (inside(column, k) && z[k] <= depth[k]) {
                 depth[k] = z[k];
-                color[k] = blend(argb, color[k]);
+                color[k] = opaque ? argb : blend(argb, color[k]);
             }
             z[k] += zStep;
         }
