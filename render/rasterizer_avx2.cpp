@@ -297,23 +297,36 @@ template <bool Opaque>
     const __m256i fill = _mm256_set1_epi32(int(background));
     const __m256 farthest = _mm256_set1_ps(farthestDepth);
     const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
+    const __m256i inOrder = _mm256_setr_epi32(0, 4, 2, 6, 0, 4, 2, 6);
     int column = from;
     for (; column + 3 < to; column += 4) {
         auto *sample = reinterpret_cast<__m256i *>(samples + std::size_t(column) * 4);
         const __m256i first = _mm256_loadu_si256(sample), second = _mm256_loadu_si256(sample + 1);
-        const __m256i a =
-            _mm256_add_epi16(_mm256_unpacklo_epi8(first, zero), _mm256_unpackhi_epi8(first, zero));
-        const __m256i b = _mm256_add_epi16(_mm256_unpacklo_epi8(second, zero),
-                                           _mm256_unpackhi_epi8(second, zero));
-        // Halves: (pixel 0, pixel 2) and (pixel 1, pixel 3).
-        const __m256i sum =
-            _mm256_add_epi16(_mm256_unpacklo_epi64(a, b), _mm256_unpackhi_epi64(a, b));
-        const __m256i mean = _mm256_srli_epi16(_mm256_add_epi16(sum, two), 2);
-        const __m256i packed = _mm256_packus_epi16(mean, zero);
-        const __m128i four =
-            _mm_unpacklo_epi32(_mm256_castsi256_si128(packed), _mm256_extracti128_si256(packed, 1));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(pixels + (column - from)),
-                         _mm_or_si128(four, opaque));
+        const __m256i equal =
+            _mm256_and_si256(_mm256_cmpeq_epi32(first, _mm256_shuffle_epi32(first, 0)),
+                             _mm256_cmpeq_epi32(second, _mm256_shuffle_epi32(second, 0)));
+        if (_mm256_movemask_epi8(equal) == -1) {
+            // Each pixel's samples are equal, so each is its own mean: pixels 0 and 1 from
+            // `first`'s halves, 2 and 3 from `second`'s, put in order.
+            const __m256i four =
+                _mm256_permutevar8x32_epi32(_mm256_blend_epi32(first, second, 0xCC), inOrder);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(pixels + (column - from)),
+                             _mm_or_si128(_mm256_castsi256_si128(four), opaque));
+        } else {
+            const __m256i a = _mm256_add_epi16(_mm256_unpacklo_epi8(first, zero),
+                                               _mm256_unpackhi_epi8(first, zero));
+            const __m256i b = _mm256_add_epi16(_mm256_unpacklo_epi8(second, zero),
+                                               _mm256_unpackhi_epi8(second, zero));
+            // Halves: (pixel 0, pixel 2) and (pixel 1, pixel 3).
+            const __m256i sum =
+                _mm256_add_epi16(_mm256_unpacklo_epi64(a, b), _mm256_unpackhi_epi64(a, b));
+            const __m256i mean = _mm256_srli_epi16(_mm256_add_epi16(sum, two), 2);
+            const __m256i packed = _mm256_packus_epi16(mean, zero);
+            const __m128i four = _mm_unpacklo_epi32(_mm256_castsi256_si128(packed),
+                                                    _mm256_extracti128_si256(packed, 1));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(pixels + (column - from)),
+                             _mm_or_si128(four, opaque));
+        }
         _mm256_storeu_si256(sample, fill);
         _mm256_storeu_si256(sample + 1, fill);
         _mm256_storeu_ps(depths + std::size_t(column) * 4, farthest);

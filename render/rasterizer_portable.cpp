@@ -29,11 +29,14 @@ template <typename Inside>
 std::array<float, 4> drawPixels(quint32 argb, float zStep, int column, int count,
                                 std::array<float, 4> z, quint32 *color, float *depth, Inside inside)
 {
+    // An opaque colour replaces what is there; blend() says the same, but at the cost of a call
+    // a sample, which the compiler does not inline.
+    const bool opaque = (argb >> 24) == 0xFF;
     for (int end = column + count; column < end; ++column, color += 4, depth += 4) {
         for (std::size_t k = 0; k < 4; ++k) {
             if (inside(column, k) && z[k] <= depth[k]) {
                 depth[k] = z[k];
-                color[k] = blend(argb, color[k]);
+                color[k] = opaque ? argb : blend(argb, color[k]);
             }
             z[k] += zStep;
         }
@@ -114,21 +117,43 @@ void drawTrianglePortable(const TriangleSetup &triangle, const Band &band, int f
     }
 }
 
+// A pixel whose four samples are equal (the inside of a triangle, and the background) is its
+// sample made opaque: each channel's (4c + 2) / 4 is c. Elsewhere the channels are summed two at
+// a time in 16-bit fields of one word (at most 4 * 255 + 2, so no field spills into the next).
+// Outside `used` the band holds the background, so those pixels are filled without reading it.
 void resolveRowPortable(quint32 *samples, float *depths, quint32 *pixels, Run columns, Run used,
                         quint32 background)
 {
-    for (int column = columns.first; column <= columns.last; ++column) {
-        const quint32 *sample = samples + std::size_t(column) * 4;
-        quint32 pixel = 0xFF000000u;
-        for (int shift = 0; shift < 24; shift += 8) {
-            quint32 sum = 2; // rounds to nearest
-            for (std::size_t k = 0; k < 4; ++k)
-                sum += (sample[k] >> shift) & 0xFF;
-            pixel |= (sum / 4) << shift;
-        }
-        pixels[column - columns.first] = pixel;
+    const Run inside = used & columns;
+    clearOutside(samples, depths, used, inside, background);
+    if (columns.isEmpty())
+        return;
+    const quint32 backgroundPixel = background | 0xFF000000u;
+    if (inside.isEmpty()) {
+        std::fill_n(pixels, columns.last - columns.first + 1, backgroundPixel);
+        return;
     }
-    clearOutside(samples, depths, used, Run(), background);
+    std::fill_n(pixels, inside.first - columns.first, backgroundPixel);
+    std::fill_n(pixels + (inside.last + 1 - columns.first), columns.last - inside.last,
+                backgroundPixel);
+    for (int column = inside.first; column <= inside.last; ++column) {
+        quint32 *sample = samples + std::size_t(column) * 4;
+        float *depth = depths + std::size_t(column) * 4;
+        const quint32 first = sample[0];
+        quint32 pixel = first;
+        if (sample[1] != first || sample[2] != first || sample[3] != first) {
+            quint32 blueRed = 0x00020002u, greenAlpha = 0x00020002u; // rounds to nearest
+            for (std::size_t k = 0; k < 4; ++k) {
+                blueRed += sample[k] & 0x00FF00FFu;
+                greenAlpha += (sample[k] >> 8) & 0x00FF00FFu;
+            }
+            pixel = ((blueRed >> 2) & 0x00FF00FFu) | (((greenAlpha >> 2) & 0x00FF00FFu) << 8);
+        }
+        pixels[column - columns.first] = pixel | 0xFF000000u;
+        // Written out rather than looped, which the compiler keeps as a loop of single stores.
+        sample[0] = sample[1] = sample[2] = sample[3] = background;
+        depth[0] = depth[1] = depth[2] = depth[3] = FarthestDepth;
+    }
 }
 
 } // namespace Raster

@@ -252,10 +252,17 @@ void drawTriangleWith(const TriangleSetup &triangle, const Band &band, int first
 {
     const __m128i fill = _mm_set1_epi32(int(background));
     const __m128 farthest = _mm_set1_ps(farthestDepth);
+    const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
     int column = from;
     for (; column + 1 < to; column += 2) {
         auto *sample = reinterpret_cast<__m128i *>(samples + std::size_t(column) * 4);
-        const __m128i pair = resolvePair(_mm_loadu_si128(sample), _mm_loadu_si128(sample + 1));
+        const __m128i first = _mm_loadu_si128(sample), second = _mm_loadu_si128(sample + 1);
+        const __m128i equal = _mm_and_si128(_mm_cmpeq_epi32(first, _mm_shuffle_epi32(first, 0)),
+                                            _mm_cmpeq_epi32(second, _mm_shuffle_epi32(second, 0)));
+        // Where each pixel's samples are equal, each is its own mean.
+        const __m128i pair = _mm_movemask_epi8(equal) == 0xFFFF
+                                 ? _mm_or_si128(_mm_unpacklo_epi32(first, second), opaque)
+                                 : resolvePair(first, second);
         _mm_storel_epi64(reinterpret_cast<__m128i *>(pixels + (column - from)), pair);
         _mm_storeu_si128(sample, fill);
         _mm_storeu_si128(sample + 1, fill);
@@ -270,7 +277,6 @@ void drawTriangleWith(const TriangleSetup &triangle, const Band &band, int first
         _mm_storeu_ps(depths + std::size_t(column) * 4, farthest);
     }
 }
-
 
 // Fills [from, to) with `pixel`, eight pixels a step: a frame resolved into the window writes
 // whole rows, most of them background, which a plain loop writes one pixel at a time.

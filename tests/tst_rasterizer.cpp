@@ -4,10 +4,10 @@
 // band, runs that start and end on partly covered pixels, and runs of odd and even length.
 // Each must give the same image as the reference, bit for bit, frame after frame (the kept
 // buffers carry each frame into the next). Every path, the reference included, must cover exactly
-// the samples that the integer edge functions and the top-left rule put inside, each once. And the
-// camera's mapping from clip space to pixels,
-// which the accessibility geometry and the scene tests rely on, must be where the rasteriser
-// draws.
+// the samples that the integer edge functions and the top-left rule put inside, each once, and
+// resolve each pixel to its samples' mean, channel by channel. And the camera's mapping from clip
+// space to pixels, which the accessibility geometry and the scene tests rely on, must be where
+// the rasteriser draws.
 
 #include "designcamera.h"
 #include "rasterizer.h"
@@ -30,6 +30,8 @@ private slots:
     void resolvesIntoAnotherTarget();
     void coversExactlyTheSamplesInside_data();
     void coversExactlyTheSamplesInside();
+    void resolvesEachPixelToItsSamplesMean_data();
+    void resolvesEachPixelToItsSamplesMean();
 };
 
 void TestRasterizer::vectorPathsMatchPortable_data()
@@ -361,6 +363,64 @@ void TestRasterizer::coversExactlyTheSamplesInside()
                                         .arg(row)
                                         .arg(r.image().pixel(column, row), 8, 16)
                                         .arg(expected.pixel(column, row), 8, 16)));
+    }
+}
+
+void TestRasterizer::resolvesEachPixelToItsSamplesMean_data()
+{
+    QTest::addColumn<quint32>("background");
+    QTest::addColumn<quint32>("colour"); // opaque, so a covered sample takes it as it is
+    QTest::newRow("every channel different") << 0xFF804010u << 0xFF10C083u;
+    QTest::newRow("white over black") << 0xFF000000u << 0xFFFFFFFFu;
+    QTest::newRow("over a transparent background") << 0x00FF7F01u << 0xFF3070B0u;
+}
+
+// Each pixel is its samples' mean, channel by channel, rounded to nearest and made opaque,
+// whether all four samples are alike or only some are covered. The channels differ, so a
+// channel summed into its neighbour or taken from the wrong sample shows.
+void TestRasterizer::resolvesEachPixelToItsSamplesMean()
+{
+    QFETCH(quint32, background);
+    QFETCH(quint32, colour);
+    const QSize size(40, 24);
+    auto mean = [&](int covered) {
+        quint32 pixel = 0xFF000000u;
+        for (int shift = 0; shift < 24; shift += 8) {
+            const quint32 c = (colour >> shift) & 0xFF, b = (background >> shift) & 0xFF;
+            pixel |= ((quint32(covered) * c + quint32(4 - covered) * b + 2) / 4) << shift;
+        }
+        return pixel;
+    };
+    // Edges at slopes that cut through pixels at every fraction.
+    Mesh3D triangle;
+    triangle.vertices = {{-0.93f, -0.87f, 0}, {0.89f, -0.41f, 0}, {-0.17f, 0.95f, 0}};
+    triangle.triangles = {{0, 1, 2}};
+    for (const SoftwareRasterizer::Path path : SoftwareRasterizer::availablePaths()) {
+        SoftwareRasterizer r;
+        r.setPath(path);
+        r.resize(size);
+        r.clear(background);
+        r.drawMesh(triangle, QMatrix4x4(), colour, false);
+        r.drawMesh(triangle, QMatrix4x4(), colour, true);
+        r.resolve();
+        std::array<int, 5> seen{};
+        for (int row = 0; row < size.height(); ++row)
+            for (int column = 0; column < size.width(); ++column) {
+                const QRgb pixel = r.image().pixel(column, row);
+                int covered = 0;
+                while (covered <= 4 && mean(covered) != pixel)
+                    ++covered;
+                QVERIFY2(covered <= 4, qPrintable(QString("path %1, pixel (%2, %3): %4")
+                                                      .arg(int(path))
+                                                      .arg(column)
+                                                      .arg(row)
+                                                      .arg(pixel, 8, 16)));
+                ++seen[std::size_t(covered)];
+            }
+        for (std::size_t covered = 0; covered <= 4; ++covered)
+            QVERIFY2(seen[covered] > 0,
+                     qPrintable(
+                         QString("path %1: no pixel with %2 samples").arg(int(path)).arg(covered)));
     }
 }
 
