@@ -19,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -30,6 +32,25 @@ QImage opaque(const QImage &image)
     return plain;
 }
 
+// How far a channel may differ between two of Qt's ways of drawing the same thing. On x86 its
+// raster engine blends with the same vector code whether it draws into the window or into an
+// image, clipped by a rectangle or by the button's mask, and the pictures agree exactly. Elsewhere
+// (ARM) some of those ways take Qt's portable blending, which rounds its products differently: on
+// arm64 the button drawn into the window and into an image differs by up to 2 levels at full
+// opacity, where no short cut of ours is involved, and by up to 3 at some opacities.
+#ifdef Q_PROCESSOR_X86
+constexpr int QtRoundingSlack = 0;
+#else
+constexpr int QtRoundingSlack = 3;
+#endif
+
+bool near(QRgb a, QRgb b)
+{
+    return std::abs(qRed(a) - qRed(b)) <= QtRoundingSlack &&
+           std::abs(qGreen(a) - qGreen(b)) <= QtRoundingSlack &&
+           std::abs(qBlue(a) - qBlue(b)) <= QtRoundingSlack;
+}
+
 QString firstDifference(const QImage &a, const QImage &b)
 {
     if (a.size() != b.size())
@@ -38,15 +59,19 @@ QString firstDifference(const QImage &a, const QImage &b)
             .arg(a.height())
             .arg(b.width())
             .arg(b.height());
+    QString first;
+    int largest = 0;
     for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            if (a.pixel(x, y) != b.pixel(x, y))
-                return QString("at %1,%2: %3 and %4")
-                    .arg(x)
-                    .arg(y)
-                    .arg(a.pixel(x, y), 8, 16)
-                    .arg(b.pixel(x, y), 8, 16);
-    return {};
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            largest = std::max({largest, std::abs(qRed(p) - qRed(q)),
+                                std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
+            if (first.isEmpty() && !near(p, q))
+                first = QString("at %1,%2: %3 and %4").arg(x).arg(y).arg(p, 8, 16).arg(q, 8, 16);
+        }
+    if (!first.isEmpty())
+        first += QString(" (channels differ by up to %1)").arg(largest);
+    return first;
 }
 
 } // namespace
