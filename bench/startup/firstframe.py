@@ -176,8 +176,8 @@ def main():
     if len(programs) >= 2:
         (first, _), (base, _) = programs[0], programs[-1]
         ratio = statistics.median(painted[first]) / statistics.median(painted[base])
-        verdict = "met" if ratio <= 1.3 else "NOT met"
-        print(f"ratio {first}/{base} (painted medians): {ratio:.2f}  (target <= 1.30: {verdict})")
+        verdict = "met" if ratio <= 1.15 else "NOT met"
+        print(f"ratio {first}/{base} (painted medians): {ratio:.2f}  (target <= 1.15: {verdict})")
 
 
 if __name__ == "__main__":

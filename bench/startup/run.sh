@@ -2,7 +2,7 @@
 # Start-up benchmark: how long tintalo takes from launch until its window is shown and painted,
 # next to a minimal Qt Widgets window of the same size (bench_minimal_window). Both run under
 # their own Xvfb server, timed from outside by firstframe.py (its header says how), alternating,
-# RUNS times each; it prints medians and the ratio (target: tintalo at most 1.3x the minimal).
+# RUNS times each; it prints medians and the ratio (target: tintalo at most 1.15x the minimal).
 #
 # Both run inside a private D-Bus session, as programs on a desktop do. Without a session bus,
 # Qt's accessibility bridge makes libdbus autolaunch one through X11: every launch then forks
