@@ -188,11 +188,6 @@ bool Raster::makeTriangle(const ScreenVertex &a, const ScreenVertex &b, const Sc
     return true;
 }
 
-void Raster::setUpTriangle(const Triangle &t, int firstRow, int /*lastRow*/, TriangleSetup &setup)
-{
-    setup = {&t, firstRow};
-}
-
 void Raster::setUpRows(const Triangle &t, int firstRow, RowSetup &setup)
 {
     setup.boxFirstColumn = t.boxFirstColumn;
@@ -442,9 +437,7 @@ void SoftwareRasterizer::resolveInto(uchar *bits, qsizetype bytesPerLine, QPoint
             if (t.firstRow > bandBottom || t.lastRow < bandTop)
                 continue;
             const int from = std::max(t.firstRow, bandTop), to = std::min(t.lastRow, bandBottom);
-            TriangleSetup setup;
-            setUpTriangle(t, from, to, setup);
-            d->drawTriangle(setup, band, from, to);
+            d->drawTriangle(t, band, from, to);
         }
 
         for (int row = bandTop; row <= bandBottom; ++row) {

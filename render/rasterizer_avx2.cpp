@@ -338,9 +338,8 @@ template <bool Opaque>
 
 } // namespace
 
-void drawTriangleAvx2(const TriangleSetup &setup, const Band &band, int firstRow, int lastRow)
+void drawTriangleAvx2(const Triangle &t, const Band &band, int firstRow, int lastRow)
 {
-    const Triangle &t = *setup.triangle;
     if ((t.argb >> 24) == 0xFF)
         drawTriangleRowsAvx2<true>(t, band, firstRow, lastRow);
     else

@@ -159,20 +159,12 @@ struct RowSetup
 bool makeTriangle(const ScreenVertex &a, const ScreenVertex &b, const ScreenVertex &c, quint32 argb,
                   int width, int height, Triangle &t);
 
-// A queued triangle to be drawn from row `firstRow` of a band on.
-struct TriangleSetup
-{
-    const Triangle *triangle;
-    int firstRow;
-};
-
-// Sets up rows `firstRow` to `lastRow` (within t.firstRow to t.lastRow) of a queued triangle: only
-// records them, each path working out its starting values in the form it draws from (the
-// portable and SSE2 paths with setUpRows(), the AVX2 path in its own registers, by the same
-// operations). Each band sets up its rows afresh from the triangle's edges, rather than moving
-// the previous band's set-up on: the rows' starting values are then the same whatever the band
-// height, and the sums along a band stay as short as they are.
-void setUpTriangle(const Triangle &t, int firstRow, int lastRow, TriangleSetup &setup);
+// Each band sets up the rows it draws of a queued triangle afresh from the triangle's edges, each
+// path working out its starting values in the form it draws from (the portable and SSE2 paths
+// with setUpRows(), the AVX2 path in its own registers, by the same operations), rather than
+// moving the previous band's set-up on: the rows' starting values are then the same whatever the
+// band height, and the sums along a band stay as short as they are.
+//
 // The starting values at row `firstRow` of a queued triangle, for the scalar row loops.
 void setUpRows(const Triangle &t, int firstRow, RowSetup &setup);
 
@@ -247,7 +239,7 @@ inline void sampleSpans(const std::array<std::array<double, 4>, 4> &n,
     }
 }
 
-// The paths. Each draws rows `firstRow` to `lastRow` of a set-up triangle into the band, adding
+// The paths. Each draws rows `firstRow` to `lastRow` of a queued triangle into the band, adding
 // each row's run to `used` and `drawn`; and resolves the `columns` of one band row (`samples`,
 // `depths` at its start) into image pixels (`pixels` at the one for column `columns.first`; not
 // read when `columns` is empty), each pixel the average of its samples, made opaque, then puts
@@ -255,13 +247,13 @@ inline void sampleSpans(const std::array<std::array<double, 4>, 4> &n,
 // `columns` (a target that takes only part of the frame). Every path computes each sample span,
 // column bound and depth by the same operations in the same order from the same set-up, so all
 // give the same pixels; the portable path is the reference the others are tested against.
-using DrawTriangleFunction = void (*)(const TriangleSetup &setup, const Band &band, int firstRow,
+using DrawTriangleFunction = void (*)(const Triangle &t, const Band &band, int firstRow,
                                       int lastRow);
 using ResolveRowFunction = void (*)(quint32 *samples, float *depths, quint32 *pixels, Run columns,
                                     Run used, quint32 background);
 
 // Portable C++, one sample at a time: the reference (rasterizer_portable.cpp).
-void drawTrianglePortable(const TriangleSetup &setup, const Band &band, int firstRow, int lastRow);
+void drawTrianglePortable(const Triangle &t, const Band &band, int firstRow, int lastRow);
 void resolveRowPortable(quint32 *samples, float *depths, quint32 *pixels, Run columns, Run used,
                         quint32 background);
 
@@ -292,14 +284,14 @@ inline void clearOutside(quint32 *samples, float *depths, Run used, Run resolved
 
 #if TINTALO_RASTERIZER_SSE2
 // The four samples of a pixel side by side (rasterizer_sse2.cpp).
-void drawTriangleSse2(const TriangleSetup &setup, const Band &band, int firstRow, int lastRow);
+void drawTriangleSse2(const Triangle &t, const Band &band, int firstRow, int lastRow);
 void resolveRowSse2(quint32 *samples, float *depths, quint32 *pixels, Run columns, Run used,
                     quint32 background);
 #endif
 
 #if TINTALO_RASTERIZER_AVX2
 // Two pixels side by side, run only where the processor has AVX2 (rasterizer_avx2.cpp).
-void drawTriangleAvx2(const TriangleSetup &setup, const Band &band, int firstRow, int lastRow);
+void drawTriangleAvx2(const Triangle &t, const Band &band, int firstRow, int lastRow);
 void resolveRowAvx2(quint32 *samples, float *depths, quint32 *pixels, Run columns, Run used,
                     quint32 background);
 #endif

@@ -46,11 +46,10 @@ std::array<float, 4> drawPixels(quint32 argb, float zStep, int column, int count
 
 } // namespace
 
-void drawTrianglePortable(const TriangleSetup &triangle, const Band &band, int firstRow,
-                          int lastRow)
+void drawTrianglePortable(const Triangle &t, const Band &band, int firstRow, int lastRow)
 {
     RowSetup setup;
-    setUpRows(*triangle.triangle, firstRow, setup);
+    setUpRows(t, firstRow, setup);
     std::array<std::array<double, 4>, 4> crossing = setup.crossing;
     std::array<double, 2> right0 = setup.rightFirst, right1 = setup.rightLast;
     std::array<double, 2> left0 = setup.leftFirst, left1 = setup.leftLast;

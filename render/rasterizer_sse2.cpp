@@ -84,9 +84,9 @@ struct Sse2Pixels
 
 } // namespace
 
-void drawTriangleSse2(const TriangleSetup &setup, const Band &band, int firstRow, int lastRow)
+void drawTriangleSse2(const Triangle &t, const Band &band, int firstRow, int lastRow)
 {
-    drawTriangleWith<Sse2Pixels>(setup, band, firstRow, lastRow);
+    drawTriangleWith<Sse2Pixels>(t, band, firstRow, lastRow);
 }
 
 void resolveRowSse2(quint32 *samples, float *depths, quint32 *pixels, Run columns, Run used,

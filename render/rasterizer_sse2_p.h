@@ -222,10 +222,10 @@ void drawTriangleRows(const RowSetup &setup, const Band &band, int firstRow, int
 // Draws rows `firstRow` to `lastRow` of a set-up triangle with `Pixels`, leaving the blend out for
 // an opaque colour, which replaces what it covers.
 template <typename Pixels>
-void drawTriangleWith(const TriangleSetup &triangle, const Band &band, int firstRow, int lastRow)
+void drawTriangleWith(const Triangle &t, const Band &band, int firstRow, int lastRow)
 {
     RowSetup setup;
-    setUpRows(*triangle.triangle, firstRow, setup);
+    setUpRows(t, firstRow, setup);
     if ((setup.argb >> 24) == 0xFF)
         drawTriangleRows<true, Pixels>(setup, band, firstRow, lastRow);
     else
