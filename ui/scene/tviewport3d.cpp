@@ -50,12 +50,16 @@ QSize TViewport3D::pixelSize() const
     return QSize(qRound(width() * dpr), qRound(height() * dpr));
 }
 
+bool TViewport3D::needsDrawing() const
+{
+    // A new size or screen density needs a new frame as well as a change of the scene.
+    return m_stale || pixelSize() != m_rasterizer.size();
+}
+
 const QImage &TViewport3D::sceneImage()
 {
-    const QSize pixels = pixelSize();
-    // A new size or screen density needs a new image.
-    if (m_stale || pixels != m_rasterizer.size()) {
-        render(pixels, devicePixelRatioF());
+    if (needsDrawing()) {
+        render(pixelSize(), devicePixelRatioF());
     } else if (!m_imageCurrent) {
         // The last frame went to the window only; its triangles are still queued.
         m_rasterizer.resolve();
@@ -68,7 +72,7 @@ void TViewport3D::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     try {
-        if (!((m_stale || pixelSize() != m_rasterizer.size()) && renderIntoBackingStore(painter))) {
+        if (!(needsDrawing() && renderIntoBackingStore(painter))) {
             const QImage &image = sceneImage();
             // Only the exposed part: the exit button's fading repaints a small piece of the
             // preview on every clock event.
@@ -114,8 +118,7 @@ bool TViewport3D::renderIntoBackingStore(QPainter &painter)
     const QRegion clip = engine->systemClip();
     if (clip.rectCount() != 1)
         return false;
-    const QSize pixels = pixelSize();
-    drawScene(pixels, dpr);
+    drawScene(pixelSize(), dpr);
     m_rasterizer.resolve(*target, position, clip.boundingRect().translated(-position));
     m_imageCurrent = false;
     return true;

@@ -73,6 +73,7 @@ protected:
 
 private:
     QSize pixelSize() const;
+    bool needsDrawing() const;
     // Draws the scene's meshes into the rasteriser, to be resolved.
     void drawScene(QSize pixelSize, qreal devicePixelRatio);
     void render(QSize pixelSize, qreal devicePixelRatio);
