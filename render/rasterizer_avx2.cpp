@@ -42,91 +42,98 @@ struct SpanAvx2
     __m128 zStep;
 };
 
-// Writes the samples whose mask's sign bit is set, of two pixels.
+// Writes the samples whose mask's sign bit is set, of two pixels. Masked stores leave the other
+// samples as they were, which is what reading them and blending them back in gave; an opaque
+// colour then needs no read at all.
 template <bool Opaque>
-[[TINTALO_AVX2, gnu::always_inline]] inline void drawPairAvx2(const SpanAvx2 &span, __m256 drawn,
-                                                              __m256 z, __m256 stored,
-                                                              quint32 *color, float *depth)
+[[TINTALO_AVX2, gnu::always_inline]] inline void
+drawPairAvx2(const SpanAvx2 &span, __m256 drawn, __m256 z, quint32 *color, float *depth)
 {
-    const __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(color));
-    const __m256i source = Opaque ? span.fill : blendAvx2(span.fill, old, span.keep);
-    _mm256_storeu_si256(reinterpret_cast<__m256i *>(color),
-                        _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(old),
-                                                             _mm256_castsi256_ps(source), drawn)));
-    _mm256_storeu_ps(depth, _mm256_blendv_ps(stored, z, drawn));
+    const __m256i mask = _mm256_castps_si256(drawn);
+    auto *colorWords = reinterpret_cast<int *>(color);
+    if constexpr (Opaque) {
+        _mm256_maskstore_epi32(colorWords, mask, span.fill);
+    } else {
+        const __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(color));
+        _mm256_maskstore_epi32(colorWords, mask, blendAvx2(span.fill, old, span.keep));
+    }
+    _mm256_maskstore_ps(depth, mask, z);
 }
 
 // The same for a single pixel, in the lower halves.
 template <bool Opaque>
 [[TINTALO_AVX2, gnu::always_inline]] inline void drawOneAvx2(const SpanAvx2 &span, __m128 drawn,
-                                                             __m128 z, __m128 stored,
-                                                             quint32 *color, float *depth)
+                                                             __m128 z, quint32 *color, float *depth)
 {
-    const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i *>(color));
-    const __m128i source =
-        Opaque
-            ? _mm256_castsi256_si128(span.fill)
-            : _mm256_castsi256_si128(blendAvx2(span.fill, _mm256_castsi128_si256(old), span.keep));
-    _mm_storeu_si128(
-        reinterpret_cast<__m128i *>(color),
-        _mm_castps_si128(_mm_blendv_ps(_mm_castsi128_ps(old), _mm_castsi128_ps(source), drawn)));
-    _mm_storeu_ps(depth, _mm_blendv_ps(stored, z, drawn));
+    const __m128i mask = _mm_castps_si128(drawn);
+    auto *colorWords = reinterpret_cast<int *>(color);
+    if constexpr (Opaque) {
+        _mm_maskstore_epi32(colorWords, mask, _mm256_castsi256_si128(span.fill));
+    } else {
+        const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i *>(color));
+        _mm_maskstore_epi32(
+            colorWords, mask,
+            _mm256_castsi256_si128(blendAvx2(span.fill, _mm256_castsi128_si256(old), span.keep)));
+    }
+    _mm_maskstore_ps(depth, mask, z);
 }
 
 // Two pixels whose samples are tested against their spans; `into` and `pair` move on past them.
+// A sample is inside where `into` (columns past its span's first) is below its span's `count`
+// taken unsigned, which takes columns left of the span too; both carry 2^31 so that AVX2's
+// signed comparison gives the unsigned one.
 template <bool Opaque>
 [[TINTALO_AVX2, gnu::always_inline]] inline void
-drawPartlyPairAvx2(const SpanAvx2 &span, __m256i width, __m256 step, __m256i two, __m256i &into,
+drawPartlyPairAvx2(const SpanAvx2 &span, __m256i count, __m256 step, __m256i two, __m256i &into,
                    __m256 &pair, quint32 *color, float *depth)
 {
-    const __m256 stored = _mm256_loadu_ps(depth);
-    const __m256i outside = _mm256_or_si256(into, _mm256_cmpgt_epi32(into, width));
-    const __m256 drawn =
-        _mm256_andnot_ps(_mm256_castsi256_ps(outside), _mm256_cmp_ps(pair, stored, _CMP_LE_OQ));
-    drawPairAvx2<Opaque>(span, drawn, pair, stored, color, depth);
+    const __m256 drawn = _mm256_and_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(count, into)),
+                                       _mm256_cmp_ps(pair, _mm256_loadu_ps(depth), _CMP_LE_OQ));
+    drawPairAvx2<Opaque>(span, drawn, pair, color, depth);
     into = _mm256_add_epi32(into, two);
     pair = _mm256_add_ps(_mm256_add_ps(pair, step), step);
 }
 
-// A row's `count` pixels from column `column`, two a step, without branches but the loops':
+// A row's `pixels` pixels from column `column`, two a step, without branches but the loops':
 // pairs before `head` and from `tail` on (and the odd last pixel) test each sample against its
-// span (lo, and its width, the same in both halves), the pairs between lie wholly inside and
-// take only the depth test. The pair's depths move on by two single sums, so each pixel's come
-// out as the one-pixel steps give them.
+// span (`lo` and `count`, the same in both halves: see drawPartlyPairAvx2()), the pairs between
+// lie wholly inside and take only the depth test, two pairs a step (`tail - head` is even). The
+// pairs' depths move on by two single sums, so each pixel's come out as the one-pixel steps
+// give them.
 template <bool Opaque>
 [[TINTALO_AVX2, gnu::always_inline]] inline void
-drawRowPixelsAvx2(const SpanAvx2 &span, __m256i lo, __m256i width, int column, int count, int head,
+drawRowPixelsAvx2(const SpanAvx2 &span, __m256i lo, __m256i count, int column, int pixels, int head,
                   int tail, __m128 z, quint32 *color, float *depth)
 {
     const __m256 step = _mm256_broadcast_ps(&span.zStep);
     __m256 pair = _mm256_insertf128_ps(_mm256_castps128_ps256(z), _mm_add_ps(z, span.zStep), 1);
-    // Columns counted from each sample's span start: the sign bit is set left of the span, and
-    // right of it the count passes the span's width.
+    const __m256i offset = _mm256_set1_epi32(std::numeric_limits<int>::min());
     __m256i into = _mm256_sub_epi32(
-        _mm256_add_epi32(_mm256_set1_epi32(column), _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1)), lo);
+        _mm256_add_epi32(_mm256_set1_epi32(column), _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1)),
+        _mm256_sub_epi32(lo, offset));
     const __m256i two = _mm256_set1_epi32(2);
-    const int pairs = 8 * (count / 2);
+    const int pairs = 8 * (pixels / 2);
     int at = 0;
     for (; at < 8 * head; at += 8)
-        drawPartlyPairAvx2<Opaque>(span, width, step, two, into, pair, color + at, depth + at);
-    for (; at < 8 * tail; at += 8) {
-        const __m256 stored = _mm256_loadu_ps(depth + at);
-        drawPairAvx2<Opaque>(span, _mm256_cmp_ps(pair, stored, _CMP_LE_OQ), pair, stored,
-                             color + at, depth + at);
-        pair = _mm256_add_ps(_mm256_add_ps(pair, step), step);
+        drawPartlyPairAvx2<Opaque>(span, count, step, two, into, pair, color + at, depth + at);
+    for (; at < 8 * tail; at += 16) {
+        const __m256 next = _mm256_add_ps(_mm256_add_ps(pair, step), step);
+        const __m256 drawn = _mm256_cmp_ps(pair, _mm256_loadu_ps(depth + at), _CMP_LE_OQ);
+        const __m256 nextDrawn = _mm256_cmp_ps(next, _mm256_loadu_ps(depth + at + 8), _CMP_LE_OQ);
+        drawPairAvx2<Opaque>(span, drawn, pair, color + at, depth + at);
+        drawPairAvx2<Opaque>(span, nextDrawn, next, color + at + 8, depth + at + 8);
+        pair = _mm256_add_ps(_mm256_add_ps(next, step), step);
     }
     into = _mm256_add_epi32(into, _mm256_set1_epi32(2 * (tail - head)));
     for (; at < pairs; at += 8)
-        drawPartlyPairAvx2<Opaque>(span, width, step, two, into, pair, color + at, depth + at);
-    if (count % 2) {
+        drawPartlyPairAvx2<Opaque>(span, count, step, two, into, pair, color + at, depth + at);
+    if (pixels % 2) {
         z = _mm256_castps256_ps128(pair);
-        const __m128 stored = _mm_loadu_ps(depth + pairs);
-        const __m128i low = _mm256_castsi256_si128(into);
-        const __m128i outside =
-            _mm_or_si128(low, _mm_cmpgt_epi32(low, _mm256_castsi256_si128(width)));
         const __m128 drawn =
-            _mm_andnot_ps(_mm_castsi128_ps(outside), _mm_cmp_ps(z, stored, _CMP_LE_OQ));
-        drawOneAvx2<Opaque>(span, drawn, z, stored, color + pairs, depth + pairs);
+            _mm_and_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(_mm256_castsi256_si128(count),
+                                                        _mm256_castsi256_si128(into))),
+                       _mm_cmp_ps(z, _mm_loadu_ps(depth + pairs), _CMP_LE_OQ));
+        drawOneAvx2<Opaque>(span, drawn, z, color + pairs, depth + pairs);
     }
 }
 
@@ -259,19 +266,26 @@ template <bool Opaque>
                     (std::size_t(row - band.top) * band.width + std::size_t(run.start)) * 4;
                 quint32 *color = band.color + at;
                 float *depth = band.depth + at;
-                const __m256i loLanes = _mm256_broadcastsi128_si256(_mm256_cvtpd_epi32(lo));
-                const __m256i widths =
-                    _mm256_broadcastsi128_si256(_mm256_cvtpd_epi32(_mm256_sub_pd(hi, lo)));
+                const __m128i loColumns = _mm256_cvtpd_epi32(lo);
+                // Each sample's count of columns, 0 for an empty span, with 2^31 added.
+                const __m128i counts = _mm_sub_epi32(
+                    _mm_max_epi32(_mm256_cvtpd_epi32(_mm256_add_pd(hi, _mm256_set1_pd(1.0))),
+                                  loColumns),
+                    _mm_xor_si128(loColumns, _mm_set1_epi32(std::numeric_limits<int>::min())));
+                const __m256i loLanes = _mm256_broadcastsi128_si256(loColumns);
+                const __m256i countLanes = _mm256_broadcastsi128_si256(counts);
                 // The pairs wholly inside: from the first that starts at or after innerFirst to
-                // the last that ends at or before innerLast.
+                // the last that ends at or before innerLast, an even number of them (one left
+                // over is tested as the pairs after them are).
                 const int count = run.end - run.start + 1;
                 int head = count / 2, tail = count / 2;
                 if (run.innerFirst <= run.innerLast) {
                     head = (run.innerFirst - run.start + 1) / 2;
                     tail = std::max(head, (run.innerLast - run.start + 1) / 2);
+                    tail -= (tail - head) % 2;
                 }
-                drawRowPixelsAvx2<Opaque>(span, loLanes, widths, run.start, count, head, tail, z,
-                                          color, depth);
+                drawRowPixelsAvx2<Opaque>(span, loLanes, countLanes, run.start, count, head, tail,
+                                          z, color, depth);
             }
         }
         right0Crossing = _mm256_add_pd(right0Crossing, right0CrossingStep);
