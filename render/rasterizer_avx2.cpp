@@ -137,16 +137,26 @@ drawRowPixelsAvx2(const SpanAvx2 &span, __m256i lo, __m256i count, int column, i
     }
 }
 
-// The smallest and the largest of four doubles.
-[[TINTALO_AVX2, gnu::always_inline]] inline double smallestOf(__m256d v)
+// The smallest and the largest of `lo` and of `hi` (whole numbers), in this order: the run's
+// first column, the first where every sample is inside, the last such, the run's last.
+[[TINTALO_AVX2, gnu::always_inline]] inline __m128i runEnds(__m256d lo, __m256d hi)
 {
-    const __m128d half = _mm_min_pd(_mm256_castpd256_pd128(v), _mm256_extractf128_pd(v, 1));
-    return _mm_cvtsd_f64(_mm_min_sd(half, _mm_unpackhi_pd(half, half)));
+    const __m256d front = _mm256_permute2f128_pd(lo, hi, 0x20); // lo 0, lo 1, hi 0, hi 1
+    const __m256d back = _mm256_permute2f128_pd(lo, hi, 0x31);  // lo 2, lo 3, hi 2, hi 3
+    const __m256d least = _mm256_min_pd(front, back), most = _mm256_max_pd(front, back);
+    const __m256d even = _mm256_unpacklo_pd(least, most), odd = _mm256_unpackhi_pd(least, most);
+    return _mm256_cvttpd_epi32(
+        _mm256_blend_pd(_mm256_min_pd(even, odd), _mm256_max_pd(even, odd), 0b1010));
 }
-[[TINTALO_AVX2, gnu::always_inline]] inline double largestOf(__m256d v)
+
+// Adds the columns in the lower two lanes of `columns` (first, last) to `run`.
+[[TINTALO_AVX2, gnu::always_inline]] inline void addToRun(Run &run, __m128i columns)
 {
-    const __m128d half = _mm_max_pd(_mm256_castpd256_pd128(v), _mm256_extractf128_pd(v, 1));
-    return _mm_cvtsd_f64(_mm_max_sd(half, _mm_unpackhi_pd(half, half)));
+    static_assert(sizeof(Run) == 2 * sizeof(int) && offsetof(Run, last) == sizeof(int));
+    auto *words = reinterpret_cast<__m128i *>(&run);
+    const __m128i old = _mm_loadl_epi64(words);
+    _mm_storel_epi64(
+        words, _mm_blend_epi32(_mm_min_epi32(old, columns), _mm_max_epi32(old, columns), 0b0010));
 }
 
 // A slot's crossings at row `row`: exact, whole numbers under 2^53 throughout.
@@ -193,14 +203,16 @@ template <bool Opaque>
     const __m256d left0Divisor = _mm256_set1_pd(t.crossingDivisor[2]);
     const __m256d left1Divisor = _mm256_set1_pd(t.crossingDivisor[3]);
     const qint64 firstRowTop = qint64(firstRow) * SubPixel;
-    const __m256d firstLine = columnBoundsAt(t, firstRowTop + SampleY[0]);
-    const __m256d lastLine = columnBoundsAt(t, firstRowTop + SampleY[3]);
-    __m128d right0 = _mm256_castpd256_pd128(firstLine);
-    __m128d right1 = _mm256_castpd256_pd128(lastLine);
-    __m128d left0 = _mm256_extractf128_pd(firstLine, 1);
-    __m128d left1 = _mm256_extractf128_pd(lastLine, 1);
-    const __m128d rightSteps = _mm_loadu_pd(t.slotSlope.data());
-    const __m128d leftSteps = _mm_loadu_pd(t.slotSlope.data() + 2);
+    // The loose bounds of the four slots at the rows' first and last sample lines, moved on by
+    // their slopes, the left ones (slots 2 and 3) negated: one maximum, one minimum and one floor
+    // then give both ends of a row. Negation is exact, so -x + -s is -(x + s) and
+    // -floor(-x + e) is ceil(x - e), bit for bit.
+    const __m256d leftNegated = _mm256_setr_pd(0.0, 0.0, -0.0, -0.0);
+    __m256d firstLine = _mm256_xor_pd(columnBoundsAt(t, firstRowTop + SampleY[0]), leftNegated);
+    __m256d lastLine = _mm256_xor_pd(columnBoundsAt(t, firstRowTop + SampleY[3]), leftNegated);
+    const __m256d lineStep = _mm256_xor_pd(_mm256_loadu_pd(t.slotSlope.data()), leftNegated);
+    const __m256d box = _mm256_setr_pd(t.boxLastColumn, t.boxLastColumn, -double(t.boxFirstColumn),
+                                       -double(t.boxFirstColumn));
     const bool flat = t.flat >= 0;
     __m256i flatE = _mm256_setzero_si256(), flatStep = _mm256_setzero_si256();
     if (flat) {
@@ -220,16 +232,24 @@ template <bool Opaque>
                                      top + double(SampleY[2]), top + double(SampleY[3]))));
     const __m256d rowStepZ = _mm256_set1_pd(plane.zy * double(SubPixel));
     const double columnStepZ = plane.zx * double(SubPixel);
-    const double boxFirst = t.boxFirstColumn, boxLast = t.boxLastColumn;
+    // The band's rows, moved on row by row (read once: the runs written below might, for all
+    // the compiler knows, be the band itself).
+    Run *drawnRow = band.drawn + firstRow;
+    Run *usedRow = band.used + (firstRow - band.top);
+    const std::size_t rowSamples = band.width * 4;
+    quint32 *colorRow = band.color + std::size_t(firstRow - band.top) * rowSamples;
+    float *depthRow = band.depth + std::size_t(firstRow - band.top) * rowSamples;
 
     const SpanAvx2 span{_mm256_set1_epi32(int(t.argb)),
                         _mm256_set1_epi16(short(255 - (t.argb >> 24))),
                         _mm_set1_ps(float(columnStepZ))};
     for (int row = firstRow; row <= lastRow; ++row) {
-        const double highest = std::min(boxLast, lowerLane(_mm_max_pd(right0, right1)));
-        const double lowest = std::max(boxFirst, upperLane(_mm_min_pd(left0, left1)));
-        const int firstColumn = ceilToInt(lowest - 1e-6);
-        int lastColumn = floorToInt(highest + 1e-6);
+        const __m256d outer = _mm256_max_pd(firstLine, lastLine);
+        const __m128i columns = _mm256_cvttpd_epi32(_mm256_floor_pd(_mm256_add_pd(
+            _mm256_min_pd(_mm256_min_pd(outer, _mm256_permute_pd(outer, 0b0101)), box),
+            _mm256_set1_pd(1e-6))));
+        const int firstColumn = -_mm_extract_epi32(columns, 2);
+        int lastColumn = _mm_cvtsi128_si32(columns);
         __m256d flatOut = _mm256_setzero_pd();
         if (flat) {
             // A flat edge keeps the whole row out when it keeps both outer sample lines out.
@@ -249,23 +269,19 @@ template <bool Opaque>
             const __m256d hi = _mm256_blendv_pd(
                 _mm256_floor_pd(_mm256_max_pd(_mm256_min_pd(right, last), beforeFirst)),
                 beforeFirst, flatOut);
-            RowSpan run;
-            run.start = int(smallestOf(lo));
-            run.end = int(largestOf(hi));
-            if (run.start <= run.end) {
-                run.innerFirst = int(largestOf(lo));
-                run.innerLast = int(smallestOf(hi));
-                band.drawn[row].add(run.start, run.end);
-                band.used[row - band.top].add(run.start, run.end);
+            const __m128i ends = runEnds(lo, hi);
+            const int start = _mm_cvtsi128_si32(ends), end = _mm_extract_epi32(ends, 3);
+            if (start <= end) {
+                const int innerFirst = _mm_extract_epi32(ends, 1);
+                const int innerLast = _mm_extract_epi32(ends, 2);
+                const __m128i startEnd = _mm_shuffle_epi32(ends, 0b1100);
+                addToRun(*drawnRow, startEnd);
+                addToRun(*usedRow, startEnd);
                 __m128 z = _mm256_cvtpd_ps(
                     _mm256_add_pd(rowZ, _mm256_mul_pd(_mm256_set1_pd(columnStepZ),
                                                       _mm256_set1_pd(double(firstColumn)))));
-                for (int column = firstColumn; column < run.start; ++column)
+                for (int column = firstColumn; column < start; ++column)
                     z = _mm_add_ps(z, span.zStep);
-                const std::size_t at =
-                    (std::size_t(row - band.top) * band.width + std::size_t(run.start)) * 4;
-                quint32 *color = band.color + at;
-                float *depth = band.depth + at;
                 const __m128i loColumns = _mm256_cvtpd_epi32(lo);
                 // Each sample's count of columns, 0 for an empty span, with 2^31 added.
                 const __m128i counts = _mm_sub_epi32(
@@ -277,25 +293,28 @@ template <bool Opaque>
                 // The pairs wholly inside: from the first that starts at or after innerFirst to
                 // the last that ends at or before innerLast, an even number of them (one left
                 // over is tested as the pairs after them are).
-                const int count = run.end - run.start + 1;
+                const int count = end - start + 1;
                 int head = count / 2, tail = count / 2;
-                if (run.innerFirst <= run.innerLast) {
-                    head = (run.innerFirst - run.start + 1) / 2;
-                    tail = std::max(head, (run.innerLast - run.start + 1) / 2);
-                    tail -= (tail - head) % 2;
+                if (innerFirst <= innerLast) {
+                    head = int(unsigned(innerFirst - start + 1) / 2);
+                    tail = std::max(head, int(unsigned(innerLast - start + 1) / 2));
+                    tail = head + ((tail - head) & ~1);
                 }
-                drawRowPixelsAvx2<Opaque>(span, loLanes, countLanes, run.start, count, head, tail,
-                                          z, color, depth);
+                const std::size_t at = std::size_t(start) * 4;
+                drawRowPixelsAvx2<Opaque>(span, loLanes, countLanes, start, count, head, tail, z,
+                                          colorRow + at, depthRow + at);
             }
         }
         right0Crossing = _mm256_add_pd(right0Crossing, right0CrossingStep);
         right1Crossing = _mm256_add_pd(right1Crossing, right1CrossingStep);
         left0Crossing = _mm256_add_pd(left0Crossing, left0CrossingStep);
         left1Crossing = _mm256_add_pd(left1Crossing, left1CrossingStep);
-        right0 = _mm_add_pd(right0, rightSteps);
-        right1 = _mm_add_pd(right1, rightSteps);
-        left0 = _mm_add_pd(left0, leftSteps);
-        left1 = _mm_add_pd(left1, leftSteps);
+        firstLine = _mm256_add_pd(firstLine, lineStep);
+        lastLine = _mm256_add_pd(lastLine, lineStep);
+        ++drawnRow;
+        ++usedRow;
+        colorRow += rowSamples;
+        depthRow += rowSamples;
         rowZ = _mm256_add_pd(rowZ, rowStepZ);
         flatE = _mm256_add_epi64(flatE, flatStep);
     }
