@@ -78,61 +78,72 @@ template <bool Opaque>
     _mm_maskstore_ps(depth, mask, z);
 }
 
-// Two pixels whose samples are tested against their spans; `into` and `pair` move on past them.
-// A sample is inside where `into` (columns past its span's first) is below its span's `count`
-// taken unsigned, which takes columns left of the span too; both carry 2^31 so that AVX2's
-// signed comparison gives the unsigned one.
+// Two pixels whose samples are tested against their spans: the sign bit of `outside` is set for
+// each sample outside its span.
 template <bool Opaque>
 [[TINTALO_AVX2, gnu::always_inline]] inline void
-drawPartlyPairAvx2(const SpanAvx2 &span, __m256i count, __m256 step, __m256i two, __m256i &into,
-                   __m256 &pair, quint32 *color, float *depth)
+drawPartlyPairAvx2(const SpanAvx2 &span, __m256i outside, __m256 pair, quint32 *color, float *depth)
 {
-    const __m256 drawn = _mm256_and_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(count, into)),
-                                       _mm256_cmp_ps(pair, _mm256_loadu_ps(depth), _CMP_LE_OQ));
+    const __m256 drawn = _mm256_andnot_ps(_mm256_castsi256_ps(outside),
+                                          _mm256_cmp_ps(pair, _mm256_loadu_ps(depth), _CMP_LE_OQ));
     drawPairAvx2<Opaque>(span, drawn, pair, color, depth);
-    into = _mm256_add_epi32(into, two);
-    pair = _mm256_add_ps(_mm256_add_ps(pair, step), step);
 }
 
-// A row's `pixels` pixels from column `column`, two a step, without branches but the loops':
-// pairs before `head` and from `tail` on (and the odd last pixel) test each sample against its
-// span (`lo` and `count`, the same in both halves: see drawPartlyPairAvx2()), the pairs between
-// lie wholly inside and take only the depth test, two pairs a step (`tail - head` is even). The
-// pairs' depths move on by two single sums, so each pixel's come out as the one-pixel steps
+// A row's `pixels` pixels, two a step, without branches but the loops'. `fromLo` holds the
+// columns of the first pair less each sample's span start, `toHi` each span's end less those
+// columns: a sample lies outside where either is negative. The pairs before `head` and from
+// `tail` on (and the odd last pixel) test their samples against the spans, the pairs between lie
+// wholly inside and take only the depth test, two pairs a step (`tail - head` is even). Unless
+// the row is `thin` (no column has all four samples inside), no column before `head` lies past a
+// span's end and none from `tail` on before a span's start, so one of the two tests does there.
+// The pairs' depths move on by two single sums, so each pixel's come out as the one-pixel steps
 // give them.
 template <bool Opaque>
 [[TINTALO_AVX2, gnu::always_inline]] inline void
-drawRowPixelsAvx2(const SpanAvx2 &span, __m256i lo, __m256i count, int column, int pixels, int head,
-                  int tail, __m128 z, quint32 *color, float *depth)
+drawRowPixelsAvx2(const SpanAvx2 &span, __m256i fromLo, __m256i toHi, int pixels, int head,
+                  int tail, bool thin, __m128 z, quint32 *color, float *depth)
 {
     const __m256 step = _mm256_broadcast_ps(&span.zStep);
     __m256 pair = _mm256_insertf128_ps(_mm256_castps128_ps256(z), _mm_add_ps(z, span.zStep), 1);
-    const __m256i offset = _mm256_set1_epi32(std::numeric_limits<int>::min());
-    __m256i into = _mm256_sub_epi32(
-        _mm256_add_epi32(_mm256_set1_epi32(column), _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1)),
-        _mm256_sub_epi32(lo, offset));
     const __m256i two = _mm256_set1_epi32(2);
     const int pairs = 8 * (pixels / 2);
     int at = 0;
-    for (; at < 8 * head; at += 8)
-        drawPartlyPairAvx2<Opaque>(span, count, step, two, into, pair, color + at, depth + at);
-    for (; at < 8 * tail; at += 16) {
-        const __m256 next = _mm256_add_ps(_mm256_add_ps(pair, step), step);
-        const __m256 drawn = _mm256_cmp_ps(pair, _mm256_loadu_ps(depth + at), _CMP_LE_OQ);
-        const __m256 nextDrawn = _mm256_cmp_ps(next, _mm256_loadu_ps(depth + at + 8), _CMP_LE_OQ);
-        drawPairAvx2<Opaque>(span, drawn, pair, color + at, depth + at);
-        drawPairAvx2<Opaque>(span, nextDrawn, next, color + at + 8, depth + at + 8);
-        pair = _mm256_add_ps(_mm256_add_ps(next, step), step);
+    if (thin) {
+        for (; at < pairs; at += 8) {
+            drawPartlyPairAvx2<Opaque>(span, _mm256_or_si256(fromLo, toHi), pair, color + at,
+                                       depth + at);
+            fromLo = _mm256_add_epi32(fromLo, two);
+            toHi = _mm256_sub_epi32(toHi, two);
+            pair = _mm256_add_ps(_mm256_add_ps(pair, step), step);
+        }
+    } else {
+        for (; at < 8 * head; at += 8) {
+            drawPartlyPairAvx2<Opaque>(span, fromLo, pair, color + at, depth + at);
+            fromLo = _mm256_add_epi32(fromLo, two);
+            pair = _mm256_add_ps(_mm256_add_ps(pair, step), step);
+        }
+        for (; at < 8 * tail; at += 16) {
+            const __m256 next = _mm256_add_ps(_mm256_add_ps(pair, step), step);
+            const __m256 drawn = _mm256_cmp_ps(pair, _mm256_loadu_ps(depth + at), _CMP_LE_OQ);
+            const __m256 nextDrawn =
+                _mm256_cmp_ps(next, _mm256_loadu_ps(depth + at + 8), _CMP_LE_OQ);
+            drawPairAvx2<Opaque>(span, drawn, pair, color + at, depth + at);
+            drawPairAvx2<Opaque>(span, nextDrawn, next, color + at + 8, depth + at + 8);
+            pair = _mm256_add_ps(_mm256_add_ps(next, step), step);
+        }
+        toHi = _mm256_sub_epi32(toHi, _mm256_set1_epi32(2 * tail));
+        for (; at < pairs; at += 8) {
+            drawPartlyPairAvx2<Opaque>(span, toHi, pair, color + at, depth + at);
+            toHi = _mm256_sub_epi32(toHi, two);
+            pair = _mm256_add_ps(_mm256_add_ps(pair, step), step);
+        }
+        fromLo = _mm256_setzero_si256();
     }
-    into = _mm256_add_epi32(into, _mm256_set1_epi32(2 * (tail - head)));
-    for (; at < pairs; at += 8)
-        drawPartlyPairAvx2<Opaque>(span, count, step, two, into, pair, color + at, depth + at);
     if (pixels % 2) {
         z = _mm256_castps256_ps128(pair);
-        const __m128 drawn =
-            _mm_and_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(_mm256_castsi256_si128(count),
-                                                        _mm256_castsi256_si128(into))),
-                       _mm_cmp_ps(z, _mm_loadu_ps(depth + pairs), _CMP_LE_OQ));
+        const __m128i outside = _mm256_castsi256_si128(_mm256_or_si256(fromLo, toHi));
+        const __m128 drawn = _mm_andnot_ps(_mm_castsi128_ps(outside),
+                                           _mm_cmp_ps(z, _mm_loadu_ps(depth + pairs), _CMP_LE_OQ));
         drawOneAvx2<Opaque>(span, drawn, z, color + pairs, depth + pairs);
     }
 }
@@ -231,7 +242,8 @@ template <bool Opaque>
                       _mm256_setr_pd(top + double(SampleY[0]), top + double(SampleY[1]),
                                      top + double(SampleY[2]), top + double(SampleY[3]))));
     const __m256d rowStepZ = _mm256_set1_pd(plane.zy * double(SubPixel));
-    const double columnStepZ = plane.zx * double(SubPixel);
+    const __m256d columnStepZ = _mm256_set1_pd(plane.zx * double(SubPixel));
+    const __m256d one = _mm256_set1_pd(1.0);
     // The band's rows, moved on row by row (read once: the runs written below might, for all
     // the compiler knows, be the band itself).
     Run *drawnRow = band.drawn + firstRow;
@@ -242,30 +254,35 @@ template <bool Opaque>
 
     const SpanAvx2 span{_mm256_set1_epi32(int(t.argb)),
                         _mm256_set1_epi16(short(255 - (t.argb >> 24))),
-                        _mm_set1_ps(float(columnStepZ))};
+                        _mm_set1_ps(float(plane.zx * double(SubPixel)))};
     for (int row = firstRow; row <= lastRow; ++row) {
         const __m256d outer = _mm256_max_pd(firstLine, lastLine);
-        const __m128i columns = _mm256_cvttpd_epi32(_mm256_floor_pd(_mm256_add_pd(
-            _mm256_min_pd(_mm256_min_pd(outer, _mm256_permute_pd(outer, 0b0101)), box),
-            _mm256_set1_pd(1e-6))));
-        const int firstColumn = -_mm_extract_epi32(columns, 2);
-        int lastColumn = _mm_cvtsi128_si32(columns);
+        // The loose columns, last and first, each twice, and the same as whole numbers.
+        const __m256d looseColumns = _mm256_xor_pd(
+            _mm256_floor_pd(_mm256_add_pd(
+                _mm256_min_pd(_mm256_min_pd(outer, _mm256_permute_pd(outer, 0b0101)), box),
+                _mm256_set1_pd(1e-6))),
+            leftNegated);
+        const __m128i columns = _mm256_cvttpd_epi32(looseColumns);
+        const int firstColumn = _mm_extract_epi32(columns, 2);
+        bool empty = firstColumn > _mm_cvtsi128_si32(columns);
         __m256d flatOut = _mm256_setzero_pd();
         if (flat) {
             // A flat edge keeps the whole row out when it keeps both outer sample lines out.
             if (_mm256_extract_epi64(flatE, 0) < 0 && _mm256_extract_epi64(flatE, 3) < 0)
-                lastColumn = firstColumn - 1;
+                empty = true;
             flatOut = _mm256_castsi256_pd(_mm256_cmpgt_epi64(_mm256_setzero_si256(), flatE));
         }
-        if (firstColumn <= lastColumn) {
+        if (!empty) {
             const __m256d right = _mm256_min_pd(_mm256_div_pd(right0Crossing, right0Divisor),
                                                 _mm256_div_pd(right1Crossing, right1Divisor));
             const __m256d left = _mm256_max_pd(_mm256_div_pd(left0Crossing, left0Divisor),
                                                _mm256_div_pd(left1Crossing, left1Divisor));
-            const __m256d first = _mm256_set1_pd(firstColumn), last = _mm256_set1_pd(lastColumn);
-            const __m256d beforeFirst = _mm256_set1_pd(firstColumn - 1);
-            const __m256d lo = _mm256_ceil_pd(
-                _mm256_min_pd(_mm256_max_pd(left, first), _mm256_set1_pd(lastColumn + 1)));
+            const __m256d first = _mm256_permute4x64_pd(looseColumns, 0b10101010);
+            const __m256d last = _mm256_permute4x64_pd(looseColumns, 0);
+            const __m256d beforeFirst = _mm256_sub_pd(first, one);
+            const __m256d lo =
+                _mm256_ceil_pd(_mm256_min_pd(_mm256_max_pd(left, first), _mm256_add_pd(last, one)));
             const __m256d hi = _mm256_blendv_pd(
                 _mm256_floor_pd(_mm256_max_pd(_mm256_min_pd(right, last), beforeFirst)),
                 beforeFirst, flatOut);
@@ -277,31 +294,30 @@ template <bool Opaque>
                 const __m128i startEnd = _mm_shuffle_epi32(ends, 0b1100);
                 addToRun(*drawnRow, startEnd);
                 addToRun(*usedRow, startEnd);
-                __m128 z = _mm256_cvtpd_ps(
-                    _mm256_add_pd(rowZ, _mm256_mul_pd(_mm256_set1_pd(columnStepZ),
-                                                      _mm256_set1_pd(double(firstColumn)))));
+                __m128 z = _mm256_cvtpd_ps(_mm256_add_pd(rowZ, _mm256_mul_pd(columnStepZ, first)));
                 for (int column = firstColumn; column < start; ++column)
                     z = _mm_add_ps(z, span.zStep);
-                const __m128i loColumns = _mm256_cvtpd_epi32(lo);
-                // Each sample's count of columns, 0 for an empty span, with 2^31 added.
-                const __m128i counts = _mm_sub_epi32(
-                    _mm_max_epi32(_mm256_cvtpd_epi32(_mm256_add_pd(hi, _mm256_set1_pd(1.0))),
-                                  loColumns),
-                    _mm_xor_si128(loColumns, _mm_set1_epi32(std::numeric_limits<int>::min())));
-                const __m256i loLanes = _mm256_broadcastsi128_si256(loColumns);
-                const __m256i countLanes = _mm256_broadcastsi128_si256(counts);
+                const __m128i startLanes = _mm_broadcastd_epi32(ends);
+                const __m256i secondPixel = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
+                const __m256i fromLo = _mm256_add_epi32(
+                    _mm256_broadcastsi128_si256(_mm_sub_epi32(startLanes, _mm256_cvtpd_epi32(lo))),
+                    secondPixel);
+                const __m256i toHi = _mm256_sub_epi32(
+                    _mm256_broadcastsi128_si256(_mm_sub_epi32(_mm256_cvtpd_epi32(hi), startLanes)),
+                    secondPixel);
                 // The pairs wholly inside: from the first that starts at or after innerFirst to
                 // the last that ends at or before innerLast, an even number of them (one left
                 // over is tested as the pairs after them are).
                 const int count = end - start + 1;
-                int head = count / 2, tail = count / 2;
-                if (innerFirst <= innerLast) {
+                const bool thin = innerFirst > innerLast;
+                int head = 0, tail = 0;
+                if (!thin) {
                     head = int(unsigned(innerFirst - start + 1) / 2);
                     tail = std::max(head, int(unsigned(innerLast - start + 1) / 2));
                     tail = head + ((tail - head) & ~1);
                 }
                 const std::size_t at = std::size_t(start) * 4;
-                drawRowPixelsAvx2<Opaque>(span, loLanes, countLanes, start, count, head, tail, z,
+                drawRowPixelsAvx2<Opaque>(span, fromLo, toHi, count, head, tail, thin, z,
                                           colorRow + at, depthRow + at);
             }
         }
