@@ -14,6 +14,8 @@
 
 #include <immintrin.h>
 
+#include <cstdint>
+
 namespace Raster {
 
 namespace {
@@ -101,39 +103,41 @@ drawPartlyPairAvx2(const SpanAvx2 &span, __m256i outside, __m256 pair, quint32 *
 template <bool Opaque>
 [[TINTALO_AVX2, gnu::always_inline]] inline void
 drawRowPixelsAvx2(const SpanAvx2 &span, __m256i fromLo, __m256i toHi, int pixels, int head,
-                  int tail, bool thin, __m128 z, quint32 *color, float *depth)
+                  int tail, bool thin, __m128 z, float *depth, std::uintptr_t toColor)
 {
+    // The colours lie `toColor` bytes on from the depths, so one pointer walks both.
+    auto color = [toColor](float *at) {
+        return reinterpret_cast<quint32 *>(reinterpret_cast<std::uintptr_t>(at) + toColor);
+    };
     const __m256 step = _mm256_broadcast_ps(&span.zStep);
     __m256 pair = _mm256_insertf128_ps(_mm256_castps128_ps256(z), _mm_add_ps(z, span.zStep), 1);
     const __m256i two = _mm256_set1_epi32(2);
-    const int pairs = 8 * (pixels / 2);
-    int at = 0;
+    float *at = depth;
+    float *const pairsEnd = depth + 8 * (pixels / 2);
     if (thin) {
-        for (; at < pairs; at += 8) {
-            drawPartlyPairAvx2<Opaque>(span, _mm256_or_si256(fromLo, toHi), pair, color + at,
-                                       depth + at);
+        for (; at < pairsEnd; at += 8) {
+            drawPartlyPairAvx2<Opaque>(span, _mm256_or_si256(fromLo, toHi), pair, color(at), at);
             fromLo = _mm256_add_epi32(fromLo, two);
             toHi = _mm256_sub_epi32(toHi, two);
             pair = _mm256_add_ps(_mm256_add_ps(pair, step), step);
         }
     } else {
-        for (; at < 8 * head; at += 8) {
-            drawPartlyPairAvx2<Opaque>(span, fromLo, pair, color + at, depth + at);
+        for (float *const headEnd = depth + 8 * head; at < headEnd; at += 8) {
+            drawPartlyPairAvx2<Opaque>(span, fromLo, pair, color(at), at);
             fromLo = _mm256_add_epi32(fromLo, two);
             pair = _mm256_add_ps(_mm256_add_ps(pair, step), step);
         }
-        for (; at < 8 * tail; at += 16) {
+        for (float *const tailStart = depth + 8 * tail; at < tailStart; at += 16) {
             const __m256 next = _mm256_add_ps(_mm256_add_ps(pair, step), step);
-            const __m256 drawn = _mm256_cmp_ps(pair, _mm256_loadu_ps(depth + at), _CMP_LE_OQ);
-            const __m256 nextDrawn =
-                _mm256_cmp_ps(next, _mm256_loadu_ps(depth + at + 8), _CMP_LE_OQ);
-            drawPairAvx2<Opaque>(span, drawn, pair, color + at, depth + at);
-            drawPairAvx2<Opaque>(span, nextDrawn, next, color + at + 8, depth + at + 8);
+            const __m256 drawn = _mm256_cmp_ps(pair, _mm256_loadu_ps(at), _CMP_LE_OQ);
+            const __m256 nextDrawn = _mm256_cmp_ps(next, _mm256_loadu_ps(at + 8), _CMP_LE_OQ);
+            drawPairAvx2<Opaque>(span, drawn, pair, color(at), at);
+            drawPairAvx2<Opaque>(span, nextDrawn, next, color(at + 8), at + 8);
             pair = _mm256_add_ps(_mm256_add_ps(next, step), step);
         }
         toHi = _mm256_sub_epi32(toHi, _mm256_set1_epi32(2 * tail));
-        for (; at < pairs; at += 8) {
-            drawPartlyPairAvx2<Opaque>(span, toHi, pair, color + at, depth + at);
+        for (; at < pairsEnd; at += 8) {
+            drawPartlyPairAvx2<Opaque>(span, toHi, pair, color(at), at);
             toHi = _mm256_sub_epi32(toHi, two);
             pair = _mm256_add_ps(_mm256_add_ps(pair, step), step);
         }
@@ -143,8 +147,8 @@ drawRowPixelsAvx2(const SpanAvx2 &span, __m256i fromLo, __m256i toHi, int pixels
         z = _mm256_castps256_ps128(pair);
         const __m128i outside = _mm256_castsi256_si128(_mm256_or_si256(fromLo, toHi));
         const __m128 drawn = _mm_andnot_ps(_mm_castsi128_ps(outside),
-                                           _mm_cmp_ps(z, _mm_loadu_ps(depth + pairs), _CMP_LE_OQ));
-        drawOneAvx2<Opaque>(span, drawn, z, color + pairs, depth + pairs);
+                                           _mm_cmp_ps(z, _mm_loadu_ps(pairsEnd), _CMP_LE_OQ));
+        drawOneAvx2<Opaque>(span, drawn, z, color(pairsEnd), pairsEnd);
     }
 }
 
@@ -249,8 +253,9 @@ template <bool Opaque>
     Run *drawnRow = band.drawn + firstRow;
     Run *usedRow = band.used + (firstRow - band.top);
     const std::size_t rowSamples = band.width * 4;
-    quint32 *colorRow = band.color + std::size_t(firstRow - band.top) * rowSamples;
     float *depthRow = band.depth + std::size_t(firstRow - band.top) * rowSamples;
+    const std::uintptr_t toColor =
+        reinterpret_cast<std::uintptr_t>(band.color) - reinterpret_cast<std::uintptr_t>(band.depth);
 
     const SpanAvx2 span{_mm256_set1_epi32(int(t.argb)),
                         _mm256_set1_epi16(short(255 - (t.argb >> 24))),
@@ -318,7 +323,7 @@ template <bool Opaque>
                 }
                 const std::size_t at = std::size_t(start) * 4;
                 drawRowPixelsAvx2<Opaque>(span, fromLo, toHi, count, head, tail, thin, z,
-                                          colorRow + at, depthRow + at);
+                                          depthRow + at, toColor);
             }
         }
         right0Crossing = _mm256_add_pd(right0Crossing, right0CrossingStep);
@@ -329,7 +334,6 @@ template <bool Opaque>
         lastLine = _mm256_add_pd(lastLine, lineStep);
         ++drawnRow;
         ++usedRow;
-        colorRow += rowSamples;
         depthRow += rowSamples;
         rowZ = _mm256_add_pd(rowZ, rowStepZ);
         flatE = _mm256_add_epi64(flatE, flatStep);
