@@ -199,7 +199,7 @@ drawRowPixelsAvx2(const SpanAvx2 &span, __m256i fromLo, __m256i toHi, int pixels
 
 // drawTriangleRows() with the row set-up in AVX registers too, the four samples' crossings of an
 // edge in one: the same operations on the same values as sampleSpans() and looseColumns().
-template <bool Opaque>
+template <bool Opaque, bool Flat>
 [[TINTALO_AVX2, gnu::noinline]] void drawTriangleRowsAvx2(const Triangle &t, const Band &band,
                                                           int firstRow, int lastRow)
 {
@@ -228,9 +228,9 @@ template <bool Opaque>
     const __m256d lineStep = _mm256_xor_pd(_mm256_loadu_pd(t.slotSlope.data()), leftNegated);
     const __m256d box = _mm256_setr_pd(t.boxLastColumn, t.boxLastColumn, -double(t.boxFirstColumn),
                                        -double(t.boxFirstColumn));
-    const bool flat = t.flat >= 0;
+    // Flat says whether the triangle has a flat edge: without one, the rows need no test of it.
     __m256i flatE = _mm256_setzero_si256(), flatStep = _mm256_setzero_si256();
-    if (flat) {
+    if (Flat) {
         const Edge &edge = t.edges[std::size_t(t.flat)];
         std::array<qint64, 4> values;
         for (std::size_t k = 0; k < 4; ++k)
@@ -272,7 +272,7 @@ template <bool Opaque>
         const int firstColumn = _mm_extract_epi32(columns, 2);
         bool empty = firstColumn > _mm_cvtsi128_si32(columns);
         __m256d flatOut = _mm256_setzero_pd();
-        if (flat) {
+        if (Flat) {
             // A flat edge keeps the whole row out when it keeps both outer sample lines out.
             if (_mm256_extract_epi64(flatE, 0) < 0 && _mm256_extract_epi64(flatE, 3) < 0)
                 empty = true;
@@ -288,9 +288,9 @@ template <bool Opaque>
             const __m256d beforeFirst = _mm256_sub_pd(first, one);
             const __m256d lo =
                 _mm256_ceil_pd(_mm256_min_pd(_mm256_max_pd(left, first), _mm256_add_pd(last, one)));
-            const __m256d hi = _mm256_blendv_pd(
-                _mm256_floor_pd(_mm256_max_pd(_mm256_min_pd(right, last), beforeFirst)),
-                beforeFirst, flatOut);
+            __m256d hi = _mm256_floor_pd(_mm256_max_pd(_mm256_min_pd(right, last), beforeFirst));
+            if (Flat)
+                hi = _mm256_blendv_pd(hi, beforeFirst, flatOut);
             const __m128i ends = runEnds(lo, hi);
             const int start = _mm_cvtsi128_si32(ends), end = _mm_extract_epi32(ends, 3);
             if (start <= end) {
@@ -336,7 +336,8 @@ template <bool Opaque>
         ++usedRow;
         depthRow += rowSamples;
         rowZ = _mm256_add_pd(rowZ, rowStepZ);
-        flatE = _mm256_add_epi64(flatE, flatStep);
+        if (Flat)
+            flatE = _mm256_add_epi64(flatE, flatStep);
     }
 }
 
@@ -393,10 +394,15 @@ template <bool Opaque>
 
 void drawTriangleAvx2(const Triangle &t, const Band &band, int firstRow, int lastRow)
 {
-    if ((t.argb >> 24) == 0xFF)
-        drawTriangleRowsAvx2<true>(t, band, firstRow, lastRow);
+    const bool opaque = (t.argb >> 24) == 0xFF, flat = t.flat >= 0;
+    if (opaque && !flat)
+        drawTriangleRowsAvx2<true, false>(t, band, firstRow, lastRow);
+    else if (opaque)
+        drawTriangleRowsAvx2<true, true>(t, band, firstRow, lastRow);
+    else if (!flat)
+        drawTriangleRowsAvx2<false, false>(t, band, firstRow, lastRow);
     else
-        drawTriangleRowsAvx2<false>(t, band, firstRow, lastRow);
+        drawTriangleRowsAvx2<false, true>(t, band, firstRow, lastRow);
 }
 
 void resolveRowAvx2(quint32 *samples, float *depths, quint32 *pixels, Run columns, Run used,
