@@ -262,14 +262,12 @@ template <bool Opaque, bool Flat>
                         _mm_set1_ps(float(plane.zx * double(SubPixel)))};
     for (int row = firstRow; row <= lastRow; ++row) {
         const __m256d outer = _mm256_max_pd(firstLine, lastLine);
-        // The loose columns, last and first, each twice, and the same as whole numbers.
-        const __m256d looseColumns = _mm256_xor_pd(
-            _mm256_floor_pd(_mm256_add_pd(
-                _mm256_min_pd(_mm256_min_pd(outer, _mm256_permute_pd(outer, 0b0101)), box),
-                _mm256_set1_pd(1e-6))),
-            leftNegated);
+        // The loose columns as whole numbers: the last twice, then the first twice, negated.
+        const __m256d looseColumns = _mm256_floor_pd(_mm256_add_pd(
+            _mm256_min_pd(_mm256_min_pd(outer, _mm256_permute_pd(outer, 0b0101)), box),
+            _mm256_set1_pd(1e-6)));
         const __m128i columns = _mm256_cvttpd_epi32(looseColumns);
-        const int firstColumn = _mm_extract_epi32(columns, 2);
+        const int firstColumn = -_mm_extract_epi32(columns, 2);
         bool empty = firstColumn > _mm_cvtsi128_si32(columns);
         __m256d flatOut = _mm256_setzero_pd();
         if (Flat) {
@@ -283,7 +281,9 @@ template <bool Opaque, bool Flat>
                                                 _mm256_div_pd(right1Crossing, right1Divisor));
             const __m256d left = _mm256_max_pd(_mm256_div_pd(left0Crossing, left0Divisor),
                                                _mm256_div_pd(left1Crossing, left1Divisor));
-            const __m256d first = _mm256_permute4x64_pd(looseColumns, 0b10101010);
+            // 0 - x rather than a flip of the sign, so that a first column 0 is +0 as before.
+            const __m256d first =
+                _mm256_sub_pd(_mm256_setzero_pd(), _mm256_permute4x64_pd(looseColumns, 0b10101010));
             const __m256d last = _mm256_permute4x64_pd(looseColumns, 0);
             const __m256d beforeFirst = _mm256_sub_pd(first, one);
             const __m256d lo =
