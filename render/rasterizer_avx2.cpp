@@ -230,7 +230,7 @@ template <bool Opaque, bool Flat>
                                        -double(t.boxFirstColumn));
     // Flat says whether the triangle has a flat edge: without one, the rows need no test of it.
     __m256i flatE = _mm256_setzero_si256(), flatStep = _mm256_setzero_si256();
-    if (Flat) {
+    if constexpr (Flat) {
         const Edge &edge = t.edges[std::size_t(t.flat)];
         std::array<qint64, 4> values;
         for (std::size_t k = 0; k < 4; ++k)
@@ -270,7 +270,7 @@ template <bool Opaque, bool Flat>
         const int firstColumn = -_mm_extract_epi32(columns, 2);
         bool empty = firstColumn > _mm_cvtsi128_si32(columns);
         __m256d flatOut = _mm256_setzero_pd();
-        if (Flat) {
+        if constexpr (Flat) {
             // A flat edge keeps the whole row out when it keeps both outer sample lines out.
             if (_mm256_extract_epi64(flatE, 0) < 0 && _mm256_extract_epi64(flatE, 3) < 0)
                 empty = true;
@@ -289,7 +289,7 @@ template <bool Opaque, bool Flat>
             const __m256d lo =
                 _mm256_ceil_pd(_mm256_min_pd(_mm256_max_pd(left, first), _mm256_add_pd(last, one)));
             __m256d hi = _mm256_floor_pd(_mm256_max_pd(_mm256_min_pd(right, last), beforeFirst));
-            if (Flat)
+            if constexpr (Flat)
                 hi = _mm256_blendv_pd(hi, beforeFirst, flatOut);
             const __m128i ends = runEnds(lo, hi);
             const int start = _mm_cvtsi128_si32(ends), end = _mm_extract_epi32(ends, 3);
@@ -336,7 +336,7 @@ template <bool Opaque, bool Flat>
         ++usedRow;
         depthRow += rowSamples;
         rowZ = _mm256_add_pd(rowZ, rowStepZ);
-        if (Flat)
+        if constexpr (Flat)
             flatE = _mm256_add_epi64(flatE, flatStep);
     }
 }
