@@ -218,13 +218,16 @@ template <bool Opaque, bool Flat>
     const __m256d left0Divisor = _mm256_set1_pd(t.crossingDivisor[2]);
     const __m256d left1Divisor = _mm256_set1_pd(t.crossingDivisor[3]);
     const qint64 firstRowTop = qint64(firstRow) * SubPixel;
-    // The loose bounds of the four slots at the rows' first and last sample lines, moved on by
-    // their slopes, the left ones (slots 2 and 3) negated: one maximum, one minimum and one floor
-    // then give both ends of a row. Negation is exact, so -x + -s is -(x + s) and
-    // -floor(-x + e) is ceil(x - e), bit for bit.
+    // The loose bounds of the four slots at the rows' first and last sample lines, the looser of
+    // the two, moved on by their slopes, the left ones (slots 2 and 3) negated: one minimum and
+    // one floor then give both ends of a row. Negation is exact, so -x + -s is -(x + s) and
+    // -floor(-x + e) is ceil(x - e), bit for bit. Both lines move on by the same step and a sum
+    // rounds monotonically, so the line that is the looser at the band's first row stays so:
+    // moving the larger on gives the larger of the two moved on, bit for bit.
     const __m256d leftNegated = _mm256_setr_pd(0.0, 0.0, -0.0, -0.0);
-    __m256d firstLine = _mm256_xor_pd(columnBoundsAt(t, firstRowTop + SampleY[0]), leftNegated);
-    __m256d lastLine = _mm256_xor_pd(columnBoundsAt(t, firstRowTop + SampleY[3]), leftNegated);
+    __m256d outer =
+        _mm256_max_pd(_mm256_xor_pd(columnBoundsAt(t, firstRowTop + SampleY[0]), leftNegated),
+                      _mm256_xor_pd(columnBoundsAt(t, firstRowTop + SampleY[3]), leftNegated));
     const __m256d lineStep = _mm256_xor_pd(_mm256_loadu_pd(t.slotSlope.data()), leftNegated);
     const __m256d box = _mm256_setr_pd(t.boxLastColumn, t.boxLastColumn, -double(t.boxFirstColumn),
                                        -double(t.boxFirstColumn));
@@ -261,7 +264,6 @@ template <bool Opaque, bool Flat>
                         _mm256_set1_epi16(short(255 - (t.argb >> 24))),
                         _mm_set1_ps(float(plane.zx * double(SubPixel)))};
     for (int row = firstRow; row <= lastRow; ++row) {
-        const __m256d outer = _mm256_max_pd(firstLine, lastLine);
         // The loose columns as whole numbers: the last twice, then the first twice, negated.
         const __m256d looseColumns = _mm256_floor_pd(_mm256_add_pd(
             _mm256_min_pd(_mm256_min_pd(outer, _mm256_permute_pd(outer, 0b0101)), box),
@@ -330,8 +332,7 @@ template <bool Opaque, bool Flat>
         right1Crossing = _mm256_add_pd(right1Crossing, right1CrossingStep);
         left0Crossing = _mm256_add_pd(left0Crossing, left0CrossingStep);
         left1Crossing = _mm256_add_pd(left1Crossing, left1CrossingStep);
-        firstLine = _mm256_add_pd(firstLine, lineStep);
-        lastLine = _mm256_add_pd(lastLine, lineStep);
+        outer = _mm256_add_pd(outer, lineStep);
         ++drawnRow;
         ++usedRow;
         depthRow += rowSamples;
