@@ -131,6 +131,53 @@ SoftwareRasterizer::Path fastestPath()
 
 } // namespace
 
+namespace {
+
+// A slot that no edge takes: an unbounded stand-in, on the right for slots 0 and 1 and on the
+// left for 2 and 3.
+void fillStandIn(Triangle &t, std::size_t slot)
+{
+    constexpr double Unbounded = std::numeric_limits<double>::infinity();
+    const double bound = slot < 2 ? Unbounded : -Unbounded;
+    t.crossing[slot] = {bound, bound, bound, bound};
+    t.crossingStep[slot] = 0;
+    t.crossingDivisor[slot] = 1;
+    t.slotEdge[slot] = -1;
+    t.slotX0[slot] = bound;
+    t.slotY0[slot] = 0;
+    t.slotDx[slot] = 0;
+    t.slotDy[slot] = 1;
+    t.slotBias[slot] = 0;
+    t.slotSlope[slot] = 0;
+}
+
+// The slot of sloped edge `i`. The edge function at each sample of the pixel at row 0 and column
+// 0, dx * (y - y0) - dy * (x - x0) + bias, taken apart so that the part common to the four is
+// worked out once, and in doubles: every term and partial sum is a whole number under 2^53
+// (see Edge), so exact, and the values are the same. Written out, as GCC keeps the loop.
+void fillSlot(Triangle &t, std::size_t slot, std::size_t i)
+{
+    const Edge &edge = t.edges[i];
+    const double origin = double(edge.dy * edge.x0 - edge.dx * edge.y0 + edge.bias);
+    const double dx = double(edge.dx), dy = double(edge.dy);
+    std::array<double, 4> &crossing = t.crossing[slot];
+    crossing[0] = origin + dx * double(SampleY[0]) - dy * double(SampleX[0]);
+    crossing[1] = origin + dx * double(SampleY[1]) - dy * double(SampleX[1]);
+    crossing[2] = origin + dx * double(SampleY[2]) - dy * double(SampleX[2]);
+    crossing[3] = origin + dx * double(SampleY[3]) - dy * double(SampleX[3]);
+    t.crossingStep[slot] = double(edge.dx * SubPixel);
+    t.crossingDivisor[slot] = double(edge.dy * SubPixel);
+    t.slotEdge[slot] = int(i);
+    t.slotX0[slot] = double(edge.x0);
+    t.slotY0[slot] = double(edge.y0);
+    t.slotDx[slot] = dx;
+    t.slotDy[slot] = dy;
+    t.slotBias[slot] = double(edge.bias);
+    t.slotSlope[slot] = t.slopes[i];
+}
+
+} // namespace
+
 bool Raster::makeTriangle(const ScreenVertex &a, const ScreenVertex &b, const ScreenVertex &c,
                           quint32 argb, int width, int height, Triangle &t)
 {
@@ -147,43 +194,30 @@ bool Raster::makeTriangle(const ScreenVertex &a, const ScreenVertex &b, const Sc
         t.slopes[i] = t.edges[i].dy == 0 ? 0.0 : double(t.edges[i].dx) / double(t.edges[i].dy);
     t.plane = depthPlaneOf(a, b, c);
     t.argb = argb;
-    for (std::size_t k = 0; k < 4; ++k)
-        t.zAtColumn0[k] = t.plane.z0 + t.plane.zx * double(SampleX[k]);
+    t.zAtColumn0[0] = t.plane.z0 + t.plane.zx * double(SampleX[0]);
+    t.zAtColumn0[1] = t.plane.z0 + t.plane.zx * double(SampleX[1]);
+    t.zAtColumn0[2] = t.plane.z0 + t.plane.zx * double(SampleX[2]);
+    t.zAtColumn0[3] = t.plane.z0 + t.plane.zx * double(SampleX[3]);
 
     // The crossings at image row 0: the edge function at column 0 of each sample line, over
     // dy * 256 (what it loses a column). Right-hand edges take slots 0 and 1, left-hand ones 2
-    // and 3, each in edge order; missing ones are unbounded.
-    constexpr double Unbounded = std::numeric_limits<double>::infinity();
-    for (std::size_t slot = 0; slot < 4; ++slot) {
-        t.crossing[slot].fill(slot < 2 ? Unbounded : -Unbounded);
-        t.crossingStep[slot] = 0;
-        t.crossingDivisor[slot] = 1;
-        t.slotEdge[slot] = -1;
-        t.slotX0[slot] = slot < 2 ? Unbounded : -Unbounded;
-        t.slotY0[slot] = t.slotDx[slot] = t.slotBias[slot] = t.slotSlope[slot] = 0;
-        t.slotDy[slot] = 1;
-        t.slotOffset[slot] = double(slot < 2 ? SampleXMin : SampleXMax);
-    }
-    t.flat = -1;
+    // and 3, each in edge order; missing ones are unbounded. Each slot is written once.
+    std::array<int, 4> slotEdge{-1, -1, -1, -1};
     std::size_t rightSlots = 0, leftSlots = 2;
+    t.flat = -1;
     for (std::size_t i = 0; i < 3; ++i) {
-        const Edge &edge = t.edges[i];
-        if (edge.dy == 0) {
+        const qint64 dy = t.edges[i].dy;
+        if (dy == 0)
             t.flat = int(i);
-            continue;
-        }
-        const std::size_t slot = edge.dy > 0 ? rightSlots++ : leftSlots++;
-        for (std::size_t k = 0; k < 4; ++k)
-            t.crossing[slot][k] = double(edge.at(SampleX[k], SampleY[k]));
-        t.crossingStep[slot] = double(edge.dx * SubPixel);
-        t.crossingDivisor[slot] = double(edge.dy * SubPixel);
-        t.slotEdge[slot] = int(i);
-        t.slotX0[slot] = double(edge.x0);
-        t.slotY0[slot] = double(edge.y0);
-        t.slotDx[slot] = double(edge.dx);
-        t.slotDy[slot] = double(edge.dy);
-        t.slotBias[slot] = double(edge.bias);
-        t.slotSlope[slot] = t.slopes[i];
+        else
+            slotEdge[dy > 0 ? rightSlots++ : leftSlots++] = int(i);
+    }
+    for (std::size_t slot = 0; slot < 4; ++slot) {
+        t.slotOffset[slot] = double(slot < 2 ? SampleXMin : SampleXMax);
+        if (slotEdge[slot] < 0)
+            fillStandIn(t, slot);
+        else
+            fillSlot(t, slot, std::size_t(slotEdge[slot]));
     }
     return true;
 }
