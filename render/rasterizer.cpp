@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <new>
+#include <span>
 
 using namespace Raster;
 
@@ -327,7 +328,7 @@ void SoftwareRasterizer::clear(quint32 argb)
         d->bandClean = false;
         d->imageValid = false;
     }
-    d->triangles.clear();
+    d->queued = 0;
     d->previousDrawn.swap(d->drawn);
     std::fill(d->drawn.begin(), d->drawn.end(), Run());
 }
@@ -372,10 +373,12 @@ void SoftwareRasterizer::drawMesh(const Mesh3D &mesh, const QMatrix4x4 &modelVie
         const bool facesCamera = (area < 0) != mirrored;
         if (!facesCamera)
             return;
-        Triangle t;
+        if (d->queued == d->triangles.size())
+            d->triangles.resize(std::max<std::size_t>(64, d->triangles.size() * 2));
+        Triangle &t = d->triangles[d->queued];
         if (area > 0 ? makeTriangle(sa, sb, sc, argb, d->size.width(), d->size.height(), t)
                      : makeTriangle(sa, sc, sb, argb, d->size.width(), d->size.height(), t))
-            d->triangles.push_back(t);
+            ++d->queued;
     };
     auto submit = [&](const QVector4D &a, const QVector4D &b, const QVector4D &c) {
         ScreenVertex sa, sb, sc;
@@ -467,7 +470,7 @@ void SoftwareRasterizer::resolveInto(uchar *bits, qsizetype bytesPerLine, QPoint
             continue;
         const Band band{d->bandColor.data(), d->bandDepth.data(), std::size_t(width), bandTop,
                         d->bandUsed.data(),  d->drawn.data()};
-        for (const Triangle &t : d->triangles) {
+        for (const Triangle &t : std::span(d->triangles.data(), d->queued)) {
             if (t.firstRow > bandBottom || t.lastRow < bandTop)
                 continue;
             const int from = std::max(t.firstRow, bandTop), to = std::min(t.lastRow, bandBottom);

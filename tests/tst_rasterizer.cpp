@@ -10,6 +10,7 @@
 // the rasteriser draws.
 
 #include "designcamera.h"
+#include "mesh3d.h"
 #include "rasterizer.h"
 
 #include <QPolygonF>
@@ -28,6 +29,7 @@ private slots:
     void drawsWhereTheMappingSays();
     void resolvesIntoAnotherTarget_data();
     void resolvesIntoAnotherTarget();
+    void drawsOnlyThisFramesTriangles();
     void coversExactlyTheSamplesInside_data();
     void coversExactlyTheSamplesInside();
     void resolvesEachPixelToItsSamplesMean_data();
@@ -245,6 +247,36 @@ void TestRasterizer::resolvesIntoAnotherTarget()
         draw(r, scenes[3]);
         r.resolve();
         QVERIFY2(r.image() == expected[3], qPrintable(where));
+    }
+}
+
+// The queue keeps its triangles' room from frame to frame and grows it as a frame needs: a frame
+// of many triangles followed by one of a few shows only the few, as a fresh rasteriser draws them.
+void TestRasterizer::drawsOnlyThisFramesTriangles()
+{
+    const QSize size(120, 90);
+    const Mesh3D sphere = SphereMesh(40, 20);
+    Mesh3D triangle;
+    triangle.vertices = {{-0.5f, -0.4f, 0}, {0.3f, -0.2f, 0}, {-0.1f, 0.6f, 0}};
+    triangle.triangles = {{0, 1, 2}};
+    QMatrix4x4 scaled;
+    scaled.scale(1.8f);
+    for (const SoftwareRasterizer::Path path : SoftwareRasterizer::availablePaths()) {
+        auto frame = [&](SoftwareRasterizer &r, const Mesh3D &mesh) {
+            r.clear(0xFF000000u);
+            r.drawMesh(mesh, scaled, 0xFFFFFFFFu, false);
+            r.drawMesh(mesh, scaled, 0xFFFFFFFFu, true);
+            r.resolve();
+        };
+        SoftwareRasterizer kept, fresh;
+        for (SoftwareRasterizer *r : {&kept, &fresh}) {
+            r->setPath(path);
+            r->resize(size);
+        }
+        frame(kept, sphere);
+        frame(kept, triangle);
+        frame(fresh, triangle);
+        QVERIFY2(kept.image() == fresh.image(), qPrintable(QString("path %1").arg(int(path))));
     }
 }
 
