@@ -42,12 +42,17 @@ void TestRasterizer::vectorPathsMatchPortable_data()
     QTest::addColumn<bool>("flatEdges");   // two corners share their y
     QTest::addColumn<bool>("translucent"); // colours with any alpha
     QTest::addColumn<float>("depthReach"); // clip z within +-depthReach (beyond 1: clipped)
-    QTest::newRow("small") << 0.3f << false << false << 0.9f;
-    QTest::newRow("across the view") << 1.2f << false << false << 0.9f;
-    QTest::newRow("past the guard band") << 9.0f << false << false << 0.9f;
-    QTest::newRow("flat edges") << 1.2f << true << false << 0.9f;
-    QTest::newRow("translucent") << 1.2f << false << true << 0.9f;
-    QTest::newRow("near and far planes") << 1.2f << false << true << 1.5f;
+    // Through a turned perspective view rather than given in clip space, so that the vertex
+    // transform's every product and sum counts.
+    QTest::addColumn<bool>("perspective");
+    QTest::newRow("small") << 0.3f << false << false << 0.9f << false;
+    QTest::newRow("across the view") << 1.2f << false << false << 0.9f << false;
+    QTest::newRow("past the guard band") << 9.0f << false << false << 0.9f << false;
+    QTest::newRow("flat edges") << 1.2f << true << false << 0.9f << false;
+    QTest::newRow("translucent") << 1.2f << false << true << 0.9f << false;
+    QTest::newRow("near and far planes") << 1.2f << false << true << 1.5f << false;
+    QTest::newRow("in perspective") << 1.2f << false << false << 0.9f << true;
+    QTest::newRow("in perspective, past the planes") << 9.0f << false << true << 6.0f << true;
 }
 
 void TestRasterizer::vectorPathsMatchPortable()
@@ -59,6 +64,7 @@ void TestRasterizer::vectorPathsMatchPortable()
     QFETCH(bool, flatEdges);
     QFETCH(bool, translucent);
     QFETCH(float, depthReach);
+    QFETCH(bool, perspective);
 
     std::mt19937 random(20261215);
     auto uniform = [&](float bound) {
@@ -70,7 +76,13 @@ void TestRasterizer::vectorPathsMatchPortable()
         rasterizers[i].setPath(paths[i]);
     // Not a whole number of bands high, so the last band is short.
     const QSize size(301, 203);
-    QMatrix4x4 identity;
+    QMatrix4x4 transform;
+    if (perspective) {
+        transform.perspective(50.0f, 301.0f / 203.0f, 0.7f, 9.0f);
+        transform.translate(0.1f, -0.2f, -4.0f);
+        transform.rotate(33.0f, 0.3f, 1.0f, 0.2f);
+        transform.scale(1.7f);
+    }
     for (int frame = 0; frame < 40; ++frame) {
         const quint32 background = frame % 7 == 0 ? 0xFF204060u : 0xFFFFFFFFu;
         std::vector<std::pair<Mesh3D, quint32>> meshes;
@@ -91,15 +103,15 @@ void TestRasterizer::vectorPathsMatchPortable()
             r.clear(background);
             for (const auto &[mesh, argb] : meshes) {
                 // Both windings, so that each triangle is drawn whichever way it faces.
-                r.drawMesh(mesh, identity, argb, false);
-                r.drawMesh(mesh, identity, argb, true);
+                r.drawMesh(mesh, transform, argb, false);
+                r.drawMesh(mesh, transform, argb, true);
             }
             // Every third one again in another colour, exactly as near as the first time: the
             // depth test's equal case decides those samples.
             for (std::size_t n = 0; n < meshes.size(); n += 3) {
                 const quint32 argb = meshes[n].second ^ 0x00FFFFFFu;
-                r.drawMesh(meshes[n].first, identity, argb, false);
-                r.drawMesh(meshes[n].first, identity, argb, true);
+                r.drawMesh(meshes[n].first, transform, argb, false);
+                r.drawMesh(meshes[n].first, transform, argb, true);
             }
             r.resolve();
         }
