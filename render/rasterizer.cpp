@@ -209,21 +209,22 @@ void fillStandIn(Triangle &t, std::size_t slot)
 void fillSlot(Triangle &t, std::size_t slot, std::size_t i)
 {
     const Edge &edge = t.edges[i];
-    const double origin = double(edge.dy * edge.x0 - edge.dx * edge.y0 + edge.bias);
-    const double dx = double(edge.dx), dy = double(edge.dy);
+    const double x0 = double(edge.x0), y0 = double(edge.y0), dx = double(edge.dx),
+                 dy = double(edge.dy), bias = double(edge.bias);
+    const double origin = dy * x0 - dx * y0 + bias;
     std::array<double, 4> &crossing = t.crossing[slot];
     crossing[0] = origin + dx * double(SampleY[0]) - dy * double(SampleX[0]);
     crossing[1] = origin + dx * double(SampleY[1]) - dy * double(SampleX[1]);
     crossing[2] = origin + dx * double(SampleY[2]) - dy * double(SampleX[2]);
     crossing[3] = origin + dx * double(SampleY[3]) - dy * double(SampleX[3]);
-    t.crossingStep[slot] = double(edge.dx * SubPixel);
-    t.crossingDivisor[slot] = double(edge.dy * SubPixel);
+    t.crossingStep[slot] = dx * double(SubPixel);
+    t.crossingDivisor[slot] = dy * double(SubPixel);
     t.slotEdge[slot] = int(i);
-    t.slotX0[slot] = double(edge.x0);
-    t.slotY0[slot] = double(edge.y0);
+    t.slotX0[slot] = x0;
+    t.slotY0[slot] = y0;
     t.slotDx[slot] = dx;
     t.slotDy[slot] = dy;
-    t.slotBias[slot] = double(edge.bias);
+    t.slotBias[slot] = bias;
     t.slotSlope[slot] = t.slopes[i];
 }
 
@@ -411,8 +412,9 @@ void SoftwareRasterizer::drawMesh(const Mesh3D &mesh, const QMatrix4x4 &modelVie
         out = ScreenVertex{roundToInt64(x), roundToInt64(y), z};
         return true;
     };
-    auto submitScreen = [&](const ScreenVertex &sa, const ScreenVertex &sb,
-                            const ScreenVertex &sc) {
+    auto submitScreen = [&](const ScreenVertex &sa, const ScreenVertex &sb, const ScreenVertex &sc)
+        __attribute__((always_inline))
+    {
         const qint64 area = (sb.x - sa.x) * (sc.y - sa.y) - (sc.x - sa.x) * (sb.y - sa.y);
         if (area == 0)
             return;
