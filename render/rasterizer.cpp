@@ -109,14 +109,19 @@ struct Polygon
     int count = 0;
 };
 
-void clipPolygon(Polygon &polygon, int plane)
+// Cuts `polygon` by one plane into `out`, each corner's distance worked out once.
+void clipPolygon(const Polygon &polygon, int plane, Polygon &out)
 {
-    Polygon out;
+    std::array<float, 9> distances;
+    for (int i = 0; i < polygon.count; ++i)
+        distances[std::size_t(i)] = planeDistance(polygon.corners[std::size_t(i)], plane);
+    out.count = 0;
     for (int i = 0; i < polygon.count; ++i) {
+        const int n = i + 1 == polygon.count ? 0 : i + 1;
         const QVector4D &current = polygon.corners[std::size_t(i)];
-        const QVector4D &next = polygon.corners[std::size_t((i + 1) % polygon.count)];
-        const float dCurrent = planeDistance(current, plane);
-        const float dNext = planeDistance(next, plane);
+        const QVector4D &next = polygon.corners[std::size_t(n)];
+        const float dCurrent = distances[std::size_t(i)];
+        const float dNext = distances[std::size_t(n)];
         if (dCurrent >= 0)
             out.corners[std::size_t(out.count++)] = current;
         if ((dCurrent >= 0) != (dNext >= 0)) {
@@ -130,7 +135,6 @@ void clipPolygon(Polygon &polygon, int plane)
             out.corners[std::size_t(out.count++)] = in + (outside - in) * t;
         }
     }
-    polygon = out;
 }
 
 // The three edges a->b, b->c, c->a, with the top-left rule's bias.
@@ -443,6 +447,7 @@ void SoftwareRasterizer::drawMesh(const Mesh3D &mesh, const QMatrix4x4 &modelVie
     for (std::size_t i = 0; i < clip.size(); ++i)
         onScreen[i] = codes[i] == 0 && toScreen(clip[i], screen[i]);
 
+    std::array<Polygon, 2> polygons;
     for (const auto &triangle : mesh.triangles) {
         const unsigned ca = codes[triangle[0]], cb = codes[triangle[1]], cc = codes[triangle[2]];
         if (ca & cb & cc)
@@ -454,17 +459,20 @@ void SoftwareRasterizer::drawMesh(const Mesh3D &mesh, const QMatrix4x4 &modelVie
                 submitScreen(screen[triangle[0]], screen[triangle[1]], screen[triangle[2]]);
             continue;
         }
-        Polygon polygon;
-        polygon.corners[0] = a;
-        polygon.corners[1] = b;
-        polygon.corners[2] = c;
-        polygon.count = 3;
-        for (int plane = 0; plane < PlaneCount && polygon.count >= 3; ++plane)
-            if (crossed & (1u << plane))
-                clipPolygon(polygon, plane);
-        for (int i = 1; i + 1 < polygon.count; ++i)
-            submit(polygon.corners[0], polygon.corners[std::size_t(i)],
-                   polygon.corners[std::size_t(i + 1)]);
+        // Cut plane by plane, from one of the two polygons into the other.
+        Polygon *polygon = &polygons[0], *cut = &polygons[1];
+        polygon->corners[0] = a;
+        polygon->corners[1] = b;
+        polygon->corners[2] = c;
+        polygon->count = 3;
+        for (int plane = 0; plane < PlaneCount && polygon->count >= 3; ++plane)
+            if (crossed & (1u << plane)) {
+                clipPolygon(*polygon, plane, *cut);
+                std::swap(polygon, cut);
+            }
+        for (int i = 1; i + 1 < polygon->count; ++i)
+            submit(polygon->corners[0], polygon->corners[std::size_t(i)],
+                   polygon->corners[std::size_t(i + 1)]);
     }
 }
 
