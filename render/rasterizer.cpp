@@ -444,19 +444,28 @@ void SoftwareRasterizer::drawMesh(const Mesh3D &mesh, const QMatrix4x4 &modelVie
     std::vector<char> &onScreen = d->onScreen;
     screen.resize(clip.size());
     onScreen.resize(clip.size());
-    for (std::size_t i = 0; i < clip.size(); ++i)
-        onScreen[i] = codes[i] == 0 && toScreen(clip[i], screen[i]);
+    // Through plain pointers, here and in the triangles' loop: a store through a char (as into
+    // `onScreen`) or into the queue may alias anything, which would have each vector's start
+    // loaded again for every vertex and every triangle.
+    const QVector4D *clipped = clip.data();
+    const unsigned *code = codes.data();
+    ScreenVertex *projected = screen.data();
+    char *visible = onScreen.data();
+    for (std::size_t i = 0, count = clip.size(); i < count; ++i)
+        visible[i] = code[i] == 0 && toScreen(clipped[i], projected[i]);
 
     std::array<Polygon, 2> polygons;
     for (const auto &triangle : mesh.triangles) {
-        const unsigned ca = codes[triangle[0]], cb = codes[triangle[1]], cc = codes[triangle[2]];
+        const unsigned ca = code[triangle[0]], cb = code[triangle[1]], cc = code[triangle[2]];
         if (ca & cb & cc)
             continue; // wholly outside one plane
-        const QVector4D &a = clip[triangle[0]], &b = clip[triangle[1]], &c = clip[triangle[2]];
+        const QVector4D &a = clipped[triangle[0]], &b = clipped[triangle[1]],
+                        &c = clipped[triangle[2]];
         const unsigned crossed = ca | cb | cc;
         if (crossed == 0) {
-            if (onScreen[triangle[0]] && onScreen[triangle[1]] && onScreen[triangle[2]])
-                submitScreen(screen[triangle[0]], screen[triangle[1]], screen[triangle[2]]);
+            if (visible[triangle[0]] && visible[triangle[1]] && visible[triangle[2]])
+                submitScreen(projected[triangle[0]], projected[triangle[1]],
+                             projected[triangle[2]]);
             continue;
         }
         // Cut plane by plane, from one of the two polygons into the other.
