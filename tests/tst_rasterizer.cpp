@@ -1,13 +1,14 @@
 // The rasteriser's vector paths (SSE2, and AVX2 where the processor has it) against the portable
 // reference, on triangles chosen to reach each of the vector paths' cases: small and large
 // triangles, flat edges, translucent colours, equal depths, clipping at the planes and the guard
-// band, runs that start and end on partly covered pixels, and runs of odd and even length.
+// band, runs that start and end on partly covered pixels, and runs of odd and even length, given
+// in clip space or through a perspective view (the vector paths transform vertices their own way).
 // Each must give the same image as the reference, bit for bit, frame after frame (the kept
-// buffers carry each frame into the next). Every path, the reference included, must cover exactly
-// the samples that the integer edge functions and the top-left rule put inside, each once, and
-// resolve each pixel to its samples' mean, channel by channel. And the camera's mapping from clip
-// space to pixels, which the accessibility geometry and the scene tests rely on, must be where
-// the rasteriser draws.
+// buffers carry each frame into the next), and a frame shows only its own triangles. Every path,
+// the reference included, must cover exactly the samples that the integer edge functions and the
+// top-left rule put inside, each once, and resolve each pixel to its samples' mean, channel by
+// channel. And the camera's mapping from clip space to pixels, which the accessibility geometry and
+// the scene tests rely on, must be where the rasteriser draws.
 
 #include "designcamera.h"
 #include "mesh3d.h"
