@@ -158,15 +158,17 @@ DepthPlane depthPlaneOf(const ScreenVertex &a, const ScreenVertex &b, const Scre
     return {a.z - zx * double(a.x) - zy * double(a.y), zx, zy};
 }
 
-// Where a sloped edge (dy != 0) crosses the sample line at `y`, as a column bound: the inside
-// lies left of it for dy > 0 and right of it for dy < 0. It allows for the samples' offsets
-// across a pixel, so it is loose by up to a pixel.
-double columnBoundOf(const Edge &edge, qint64 y)
+// Where the sloped edge (dy != 0) in `slot` crosses the sample line at `y`, as a column bound:
+// the inside lies left of it for dy > 0 and right of it for dy < 0. It allows for the samples'
+// offsets across a pixel, so it is loose by up to a pixel. Inside means E >= 0, that is
+// dy * (x - x0) <= dx * (y - y0) + bias; the slot holds the edge's values as doubles, whole
+// numbers under 2^53, so y - y0 is exact taken after the conversion too.
+double columnBoundOf(const Triangle &t, std::size_t slot, qint64 y)
 {
-    // Inside means E >= 0, that is dy * (x - x0) <= dx * (y - y0) + bias.
-    const double x = double(edge.x0) +
-                     (double(edge.dx) * double(y - edge.y0) + double(edge.bias)) / double(edge.dy);
-    return (x - double(edge.dy > 0 ? SampleXMin : SampleXMax)) / SubPixel;
+    const double x =
+        t.slotX0[slot] +
+        (t.slotDx[slot] * (double(y) - t.slotY0[slot]) + t.slotBias[slot]) / t.slotDy[slot];
+    return (x - t.slotOffset[slot]) / SubPixel;
 }
 
 // std::llround without the call into the maths library: halves away from zero. For |x| < 2^52,
@@ -286,35 +288,43 @@ void Raster::setUpRows(const Triangle &t, int firstRow, RowSetup &setup)
 
     const DepthPlane &plane = t.plane;
     const qint64 firstRowTop = qint64(firstRow) * SubPixel;
-    for (std::size_t k = 0; k < 4; ++k)
-        setup.rowZ[k] = t.zAtColumn0[k] + plane.zy * double(firstRowTop + SampleY[k]);
+    // Written out, here and below: GCC keeps loops of four as loops.
+    setup.rowZ[0] = t.zAtColumn0[0] + plane.zy * double(firstRowTop + SampleY[0]);
+    setup.rowZ[1] = t.zAtColumn0[1] + plane.zy * double(firstRowTop + SampleY[1]);
+    setup.rowZ[2] = t.zAtColumn0[2] + plane.zy * double(firstRowTop + SampleY[2]);
+    setup.rowZ[3] = t.zAtColumn0[3] + plane.zy * double(firstRowTop + SampleY[3]);
     setup.rowStepZ = plane.zy * double(SubPixel);
     setup.columnStepZ = plane.zx * double(SubPixel);
 
     // Whole numbers under 2^53 throughout, so exact (a stand-in stays infinite).
     const double rows = firstRow;
-    for (std::size_t slot = 0; slot < 4; ++slot)
-        for (std::size_t k = 0; k < 4; ++k)
-            setup.crossing[slot][k] = t.crossing[slot][k] + t.crossingStep[slot] * rows;
+    for (std::size_t slot = 0; slot < 4; ++slot) {
+        const double moved = t.crossingStep[slot] * rows;
+        const std::array<double, 4> &from = t.crossing[slot];
+        std::array<double, 4> &to = setup.crossing[slot];
+        to[0] = from[0] + moved;
+        to[1] = from[1] + moved;
+        to[2] = from[2] + moved;
+        to[3] = from[3] + moved;
+    }
     setup.crossingStep = t.crossingStep;
     setup.crossingDivisor = t.crossingDivisor;
 
     constexpr double Unbounded = std::numeric_limits<double>::infinity();
     for (std::size_t i = 0; i < 2; ++i) {
-        auto bound = [&](int edge, double &first, double &last, double &step, double unbounded) {
-            if (edge < 0) {
+        auto bound = [&](std::size_t slot, double &first, double &last, double &step,
+                         double unbounded) {
+            if (t.slotEdge[slot] < 0) {
                 first = last = unbounded;
                 step = 0;
                 return;
             }
-            first = columnBoundOf(t.edges[std::size_t(edge)], firstRowTop + SampleY[0]);
-            last = columnBoundOf(t.edges[std::size_t(edge)], firstRowTop + SampleY[3]);
-            step = t.slopes[std::size_t(edge)];
+            first = columnBoundOf(t, slot, firstRowTop + SampleY[0]);
+            last = columnBoundOf(t, slot, firstRowTop + SampleY[3]);
+            step = t.slotSlope[slot];
         };
-        bound(t.slotEdge[i], setup.rightFirst[i], setup.rightLast[i], setup.rightStep[i],
-              Unbounded);
-        bound(t.slotEdge[i + 2], setup.leftFirst[i], setup.leftLast[i], setup.leftStep[i],
-              -Unbounded);
+        bound(i, setup.rightFirst[i], setup.rightLast[i], setup.rightStep[i], Unbounded);
+        bound(i + 2, setup.leftFirst[i], setup.leftLast[i], setup.leftStep[i], -Unbounded);
     }
     setup.flat = t.flat;
     if (t.flat >= 0) {
