@@ -1,18 +1,25 @@
-// The rasteriser's front: clipping and projection, the triangles' set-up, the band schedule and
-// the choice of path. The per-sample work is in rasterizer_portable.cpp, rasterizer_sse2.cpp
-// and rasterizer_avx2.cpp.
+// The rasteriser's front: the vertex transform, clipping and projection, the triangles' set-up,
+// the band schedule and the choice of path. The per-sample work is in rasterizer_portable.cpp,
+// rasterizer_sse2.cpp and rasterizer_avx2.cpp.
 
 #include "rasterizer_p.h"
 
 #include "designcamera.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <new>
 #include <span>
 
-#if TINTALO_RASTERIZER_SSE2
+// The vertex transform's SSE2 form rounds every float operation to float, as the scalar form
+// does only where the compiler evaluates float arithmetic in float (not, say, in the x87's
+// extended registers).
+#if TINTALO_RASTERIZER_SSE2 && FLT_EVAL_METHOD == 0
+#define TINTALO_RASTERIZER_SSE2_VERTICES 1
 #include <emmintrin.h>
+#else
+#define TINTALO_RASTERIZER_SSE2_VERTICES 0
 #endif
 
 using namespace Raster;
@@ -65,7 +72,7 @@ void transformVertices(const Mesh3D &mesh, const QMatrix4x4 &matrix, QVector4D *
                        unsigned *codes, bool vector)
 {
     const std::size_t count = mesh.vertices.size();
-#if TINTALO_RASTERIZER_SSE2
+#if TINTALO_RASTERIZER_SSE2_VERTICES
     if (vector) {
         const float *m = matrix.constData(); // column by column
         const __m128 column0 = _mm_loadu_ps(m), column1 = _mm_loadu_ps(m + 4);
@@ -444,11 +451,6 @@ void SoftwareRasterizer::drawMesh(const Mesh3D &mesh, const QMatrix4x4 &modelVie
                      : makeTriangle(sa, sc, sb, argb, d->size.width(), d->size.height(), t))
             ++d->queued;
     };
-    auto submit = [&](const QVector4D &a, const QVector4D &b, const QVector4D &c) {
-        ScreenVertex sa, sb, sc;
-        if (toScreen(a, sa) && toScreen(b, sb) && toScreen(c, sc))
-            submitScreen(sa, sb, sc);
-    };
     // A vertex inside every plane is projected once for all the triangles that share it.
     std::vector<ScreenVertex> &screen = d->screen;
     std::vector<char> &onScreen = d->onScreen;
@@ -489,9 +491,15 @@ void SoftwareRasterizer::drawMesh(const Mesh3D &mesh, const QMatrix4x4 &modelVie
                 clipPolygon(*polygon, plane, *cut);
                 std::swap(polygon, cut);
             }
-        for (int i = 1; i + 1 < polygon->count; ++i)
-            submit(polygon->corners[0], polygon->corners[std::size_t(i)],
-                   polygon->corners[std::size_t(i + 1)]);
+        // Each corner projected once for the fan of triangles that shares it.
+        std::array<ScreenVertex, 9> corners;
+        std::array<bool, 9> projects;
+        for (int i = 0; i < polygon->count; ++i)
+            projects[std::size_t(i)] =
+                toScreen(polygon->corners[std::size_t(i)], corners[std::size_t(i)]);
+        for (std::size_t i = 1; i + 1 < std::size_t(polygon->count); ++i)
+            if (projects[0] && projects[i] && projects[i + 1])
+                submitScreen(corners[0], corners[i], corners[i + 1]);
     }
 }
 
