@@ -57,10 +57,9 @@ unsigned outcode(const QVector4D &v)
     const float guard = GuardBand * v.w();
     const std::array<float, PlaneCount> distances{v.z() + v.w(), v.w() - v.z(), v.x() + guard,
                                                   guard - v.x(), v.y() + guard, guard - v.y()};
-    unsigned code = 0;
-    for (std::size_t plane = 0; plane < distances.size(); ++plane)
-        code |= unsigned(!(distances[plane] >= 0)) << plane; // NaN counts as outside
-    return code;
+    // NaN counts as outside. Written out: GCC keeps the loop of six as a loop.
+    auto outside = [&](std::size_t plane) { return unsigned(!(distances[plane] >= 0)) << plane; };
+    return outside(0) | outside(1) | outside(2) | outside(3) | outside(4) | outside(5);
 }
 
 // The mesh's vertices in clip space (`clip`) and their outcodes (`codes`), one tight loop over
