@@ -254,8 +254,10 @@ bool Raster::makeTriangle(const ScreenVertex &a, const ScreenVertex &b, const Sc
     if (t.firstRow > t.lastRow || maxX < 0 || t.boxFirstColumn > t.boxLastColumn)
         return false; // above, below or beside the image
     t.edges = edgesOf(a, b, c);
-    for (std::size_t i = 0; i < 3; ++i)
-        t.slopes[i] = t.edges[i].dy == 0 ? 0.0 : double(t.edges[i].dx) / double(t.edges[i].dy);
+    auto slope = [](const Edge &edge) {
+        return edge.dy == 0 ? 0.0 : double(edge.dx) / double(edge.dy);
+    };
+    t.slopes = {slope(t.edges[0]), slope(t.edges[1]), slope(t.edges[2])};
     t.plane = depthPlaneOf(a, b, c);
     t.argb = argb;
     t.zAtColumn0[0] = t.plane.z0 + t.plane.zx * double(SampleX[0]);
