@@ -25,8 +25,7 @@ QMatrix4x4 viewProjectionMatrix(QSizeF viewportSize)
 
 QPointF project(const QVector3D &scenePoint, QSizeF viewportSize)
 {
-    return clipToPixel(viewProjectionMatrix(viewportSize) * QVector4D(scenePoint, 1),
-                       viewportSize);
+    return clipToPixel(viewProjectionMatrix(viewportSize) * QVector4D(scenePoint, 1), viewportSize);
 }
 
 } // namespace DesignCamera

@@ -1,14 +1,26 @@
-// The rasteriser's front: clipping and projection, the triangles' set-up, the band schedule and
-// the choice of path. The per-sample work is in rasterizer_portable.cpp, rasterizer_sse2.cpp
-// and rasterizer_avx2.cpp.
+// The rasteriser's front: the vertex transform, clipping and projection, the triangles' set-up,
+// the band schedule and the choice of path. The per-sample work is in rasterizer_portable.cpp,
+// rasterizer_sse2.cpp and rasterizer_avx2.cpp.
 
 #include "rasterizer_p.h"
 
 #include "designcamera.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <new>
+#include <span>
+
+// The vertex transform's SSE2 form rounds every float operation to float, as the scalar form
+// does only where the compiler evaluates float arithmetic in float (not, say, in the x87's
+// extended registers).
+#if TINTALO_RASTERIZER_SSE2 && FLT_EVAL_METHOD == 0
+#define TINTALO_RASTERIZER_SSE2_VERTICES 1
+#include <emmintrin.h>
+#else
+#define TINTALO_RASTERIZER_SSE2_VERTICES 0
+#endif
 
 using namespace Raster;
 
@@ -45,10 +57,55 @@ unsigned outcode(const QVector4D &v)
     const float guard = GuardBand * v.w();
     const std::array<float, PlaneCount> distances{v.z() + v.w(), v.w() - v.z(), v.x() + guard,
                                                   guard - v.x(), v.y() + guard, guard - v.y()};
-    unsigned code = 0;
-    for (std::size_t plane = 0; plane < distances.size(); ++plane)
-        code |= unsigned(!(distances[plane] >= 0)) << plane; // NaN counts as outside
-    return code;
+    // NaN counts as outside. Written out: GCC keeps the loop of six as a loop.
+    auto outside = [&](std::size_t plane) { return unsigned(!(distances[plane] >= 0)) << plane; };
+    return outside(0) | outside(1) | outside(2) | outside(3) | outside(4) | outside(5);
+}
+
+// The mesh's vertices in clip space (`clip`) and their outcodes (`codes`), one tight loop over
+// the mesh; with `vector` the SSE2 form, where the build has it, which gives the same: each
+// coordinate is the same float sums in the same order as QMatrix4x4::map() (the vertex's w of
+// 1 times a matrix element is that element), and each distance the same float sum as
+// outcode()'s (a - b is a + -b).
+void transformVertices(const Mesh3D &mesh, const QMatrix4x4 &matrix, QVector4D *clip,
+                       unsigned *codes, bool vector)
+{
+    const std::size_t count = mesh.vertices.size();
+#if TINTALO_RASTERIZER_SSE2_VERTICES
+    if (vector) {
+        const float *m = matrix.constData(); // column by column
+        const __m128 column0 = _mm_loadu_ps(m), column1 = _mm_loadu_ps(m + 4);
+        const __m128 column2 = _mm_loadu_ps(m + 8), column3 = _mm_loadu_ps(m + 12);
+        const __m128 guardBand = _mm_set1_ps(GuardBand), zero = _mm_setzero_ps();
+        // Lanes 0, 1, 2 of the sums are planes 2, 4, 0 and of the differences 3, 5, 1.
+        constexpr std::array<unsigned char, 8> Sums{0, 4, 16, 20, 1, 5, 17, 21};
+        for (std::size_t i = 0; i < count; ++i) {
+            const QVector3D &p = mesh.vertices[i];
+            const __m128 v =
+                _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(p.x()), column0),
+                                                 _mm_mul_ps(_mm_set1_ps(p.y()), column1)),
+                                      _mm_mul_ps(_mm_set1_ps(p.z()), column2)),
+                           column3);
+            std::array<float, 4> lanes;
+            _mm_storeu_ps(lanes.data(), v);
+            clip[i] = QVector4D(lanes[0], lanes[1], lanes[2], lanes[3]);
+            // (g, g, w, w), g being the guard band times w.
+            const __m128 guard = _mm_mul_ps(guardBand, _mm_shuffle_ps(v, v, 0xFF));
+            const __m128 bounds = _mm_shuffle_ps(guard, v, _MM_SHUFFLE(3, 3, 0, 0));
+            const int sums = _mm_movemask_ps(_mm_cmpnge_ps(_mm_add_ps(v, bounds), zero)) & 7;
+            const int differences = _mm_movemask_ps(_mm_cmpnge_ps(_mm_sub_ps(bounds, v), zero)) & 7;
+            codes[i] =
+                unsigned(Sums[std::size_t(sums)]) | (unsigned(Sums[std::size_t(differences)]) << 1);
+        }
+        return;
+    }
+#else
+    Q_UNUSED(vector);
+#endif
+    for (std::size_t i = 0; i < count; ++i) {
+        clip[i] = matrix.map(QVector4D(mesh.vertices[i], 1.0f));
+        codes[i] = outcode(clip[i]);
+    }
 }
 
 // A triangle clipped by up to six planes has at most 3 + 6 corners.
@@ -58,14 +115,19 @@ struct Polygon
     int count = 0;
 };
 
-void clipPolygon(Polygon &polygon, int plane)
+// Cuts `polygon` by one plane into `out`, each corner's distance worked out once.
+void clipPolygon(const Polygon &polygon, int plane, Polygon &out)
 {
-    Polygon out;
+    std::array<float, 9> distances;
+    for (int i = 0; i < polygon.count; ++i)
+        distances[std::size_t(i)] = planeDistance(polygon.corners[std::size_t(i)], plane);
+    out.count = 0;
     for (int i = 0; i < polygon.count; ++i) {
+        const int n = i + 1 == polygon.count ? 0 : i + 1;
         const QVector4D &current = polygon.corners[std::size_t(i)];
-        const QVector4D &next = polygon.corners[std::size_t((i + 1) % polygon.count)];
-        const float dCurrent = planeDistance(current, plane);
-        const float dNext = planeDistance(next, plane);
+        const QVector4D &next = polygon.corners[std::size_t(n)];
+        const float dCurrent = distances[std::size_t(i)];
+        const float dNext = distances[std::size_t(n)];
         if (dCurrent >= 0)
             out.corners[std::size_t(out.count++)] = current;
         if ((dCurrent >= 0) != (dNext >= 0)) {
@@ -79,7 +141,6 @@ void clipPolygon(Polygon &polygon, int plane)
             out.corners[std::size_t(out.count++)] = in + (outside - in) * t;
         }
     }
-    polygon = out;
 }
 
 // The three edges a->b, b->c, c->a, with the top-left rule's bias.
@@ -103,15 +164,17 @@ DepthPlane depthPlaneOf(const ScreenVertex &a, const ScreenVertex &b, const Scre
     return {a.z - zx * double(a.x) - zy * double(a.y), zx, zy};
 }
 
-// Where a sloped edge (dy != 0) crosses the sample line at `y`, as a column bound: the inside
-// lies left of it for dy > 0 and right of it for dy < 0. It allows for the samples' offsets
-// across a pixel, so it is loose by up to a pixel.
-double columnBoundOf(const Edge &edge, qint64 y)
+// Where the sloped edge (dy != 0) in `slot` crosses the sample line at `y`, as a column bound:
+// the inside lies left of it for dy > 0 and right of it for dy < 0. It allows for the samples'
+// offsets across a pixel, so it is loose by up to a pixel. Inside means E >= 0, that is
+// dy * (x - x0) <= dx * (y - y0) + bias; the slot holds the edge's values as doubles, whole
+// numbers under 2^53, so y - y0 is exact taken after the conversion too.
+double columnBoundOf(const Triangle &t, std::size_t slot, qint64 y)
 {
-    // Inside means E >= 0, that is dy * (x - x0) <= dx * (y - y0) + bias.
-    const double x = double(edge.x0) +
-                     (double(edge.dx) * double(y - edge.y0) + double(edge.bias)) / double(edge.dy);
-    return (x - double(edge.dy > 0 ? SampleXMin : SampleXMax)) / SubPixel;
+    const double x =
+        t.slotX0[slot] +
+        (t.slotDx[slot] * (double(y) - t.slotY0[slot]) + t.slotBias[slot]) / t.slotDy[slot];
+    return (x - t.slotOffset[slot]) / SubPixel;
 }
 
 // std::llround without the call into the maths library: halves away from zero. For |x| < 2^52,
@@ -131,6 +194,54 @@ SoftwareRasterizer::Path fastestPath()
 
 } // namespace
 
+namespace {
+
+// A slot that no edge takes: an unbounded stand-in, on the right for slots 0 and 1 and on the
+// left for 2 and 3.
+void fillStandIn(Triangle &t, std::size_t slot)
+{
+    constexpr double Unbounded = std::numeric_limits<double>::infinity();
+    const double bound = slot < 2 ? Unbounded : -Unbounded;
+    t.crossing[slot] = {bound, bound, bound, bound};
+    t.crossingStep[slot] = 0;
+    t.crossingDivisor[slot] = 1;
+    t.slotEdge[slot] = -1;
+    t.slotX0[slot] = bound;
+    t.slotY0[slot] = 0;
+    t.slotDx[slot] = 0;
+    t.slotDy[slot] = 1;
+    t.slotBias[slot] = 0;
+    t.slotSlope[slot] = 0;
+}
+
+// The slot of sloped edge `i`. The edge function at each sample of the pixel at row 0 and column
+// 0, dx * (y - y0) - dy * (x - x0) + bias, taken apart so that the part common to the four is
+// worked out once, and in doubles: every term and partial sum is a whole number under 2^53
+// (see Edge), so exact, and the values are the same. Written out, as GCC keeps the loop.
+void fillSlot(Triangle &t, std::size_t slot, std::size_t i)
+{
+    const Edge &edge = t.edges[i];
+    const double x0 = double(edge.x0), y0 = double(edge.y0), dx = double(edge.dx),
+                 dy = double(edge.dy), bias = double(edge.bias);
+    const double origin = dy * x0 - dx * y0 + bias;
+    std::array<double, 4> &crossing = t.crossing[slot];
+    crossing[0] = origin + dx * double(SampleY[0]) - dy * double(SampleX[0]);
+    crossing[1] = origin + dx * double(SampleY[1]) - dy * double(SampleX[1]);
+    crossing[2] = origin + dx * double(SampleY[2]) - dy * double(SampleX[2]);
+    crossing[3] = origin + dx * double(SampleY[3]) - dy * double(SampleX[3]);
+    t.crossingStep[slot] = dx * double(SubPixel);
+    t.crossingDivisor[slot] = dy * double(SubPixel);
+    t.slotEdge[slot] = int(i);
+    t.slotX0[slot] = x0;
+    t.slotY0[slot] = y0;
+    t.slotDx[slot] = dx;
+    t.slotDy[slot] = dy;
+    t.slotBias[slot] = bias;
+    t.slotSlope[slot] = t.slopes[i];
+}
+
+} // namespace
+
 bool Raster::makeTriangle(const ScreenVertex &a, const ScreenVertex &b, const ScreenVertex &c,
                           quint32 argb, int width, int height, Triangle &t)
 {
@@ -143,47 +254,36 @@ bool Raster::makeTriangle(const ScreenVertex &a, const ScreenVertex &b, const Sc
     if (t.firstRow > t.lastRow || maxX < 0 || t.boxFirstColumn > t.boxLastColumn)
         return false; // above, below or beside the image
     t.edges = edgesOf(a, b, c);
-    for (std::size_t i = 0; i < 3; ++i)
-        t.slopes[i] = t.edges[i].dy == 0 ? 0.0 : double(t.edges[i].dx) / double(t.edges[i].dy);
+    auto slope = [](const Edge &edge) {
+        return edge.dy == 0 ? 0.0 : double(edge.dx) / double(edge.dy);
+    };
+    t.slopes = {slope(t.edges[0]), slope(t.edges[1]), slope(t.edges[2])};
     t.plane = depthPlaneOf(a, b, c);
     t.argb = argb;
-    for (std::size_t k = 0; k < 4; ++k)
-        t.zAtColumn0[k] = t.plane.z0 + t.plane.zx * double(SampleX[k]);
+    t.zAtColumn0[0] = t.plane.z0 + t.plane.zx * double(SampleX[0]);
+    t.zAtColumn0[1] = t.plane.z0 + t.plane.zx * double(SampleX[1]);
+    t.zAtColumn0[2] = t.plane.z0 + t.plane.zx * double(SampleX[2]);
+    t.zAtColumn0[3] = t.plane.z0 + t.plane.zx * double(SampleX[3]);
 
     // The crossings at image row 0: the edge function at column 0 of each sample line, over
     // dy * 256 (what it loses a column). Right-hand edges take slots 0 and 1, left-hand ones 2
-    // and 3, each in edge order; missing ones are unbounded.
-    constexpr double Unbounded = std::numeric_limits<double>::infinity();
-    for (std::size_t slot = 0; slot < 4; ++slot) {
-        t.crossing[slot].fill(slot < 2 ? Unbounded : -Unbounded);
-        t.crossingStep[slot] = 0;
-        t.crossingDivisor[slot] = 1;
-        t.slotEdge[slot] = -1;
-        t.slotX0[slot] = slot < 2 ? Unbounded : -Unbounded;
-        t.slotY0[slot] = t.slotDx[slot] = t.slotBias[slot] = t.slotSlope[slot] = 0;
-        t.slotDy[slot] = 1;
-        t.slotOffset[slot] = double(slot < 2 ? SampleXMin : SampleXMax);
-    }
-    t.flat = -1;
+    // and 3, each in edge order; missing ones are unbounded. Each slot is written once.
+    std::array<int, 4> slotEdge{-1, -1, -1, -1};
     std::size_t rightSlots = 0, leftSlots = 2;
+    t.flat = -1;
     for (std::size_t i = 0; i < 3; ++i) {
-        const Edge &edge = t.edges[i];
-        if (edge.dy == 0) {
+        const qint64 dy = t.edges[i].dy;
+        if (dy == 0)
             t.flat = int(i);
-            continue;
-        }
-        const std::size_t slot = edge.dy > 0 ? rightSlots++ : leftSlots++;
-        for (std::size_t k = 0; k < 4; ++k)
-            t.crossing[slot][k] = double(edge.at(SampleX[k], SampleY[k]));
-        t.crossingStep[slot] = double(edge.dx * SubPixel);
-        t.crossingDivisor[slot] = double(edge.dy * SubPixel);
-        t.slotEdge[slot] = int(i);
-        t.slotX0[slot] = double(edge.x0);
-        t.slotY0[slot] = double(edge.y0);
-        t.slotDx[slot] = double(edge.dx);
-        t.slotDy[slot] = double(edge.dy);
-        t.slotBias[slot] = double(edge.bias);
-        t.slotSlope[slot] = t.slopes[i];
+        else
+            slotEdge[dy > 0 ? rightSlots++ : leftSlots++] = int(i);
+    }
+    for (std::size_t slot = 0; slot < 4; ++slot) {
+        t.slotOffset[slot] = double(slot < 2 ? SampleXMin : SampleXMax);
+        if (slotEdge[slot] < 0)
+            fillStandIn(t, slot);
+        else
+            fillSlot(t, slot, std::size_t(slotEdge[slot]));
     }
     return true;
 }
@@ -196,35 +296,43 @@ void Raster::setUpRows(const Triangle &t, int firstRow, RowSetup &setup)
 
     const DepthPlane &plane = t.plane;
     const qint64 firstRowTop = qint64(firstRow) * SubPixel;
-    for (std::size_t k = 0; k < 4; ++k)
-        setup.rowZ[k] = t.zAtColumn0[k] + plane.zy * double(firstRowTop + SampleY[k]);
+    // Written out, here and below: GCC keeps loops of four as loops.
+    setup.rowZ[0] = t.zAtColumn0[0] + plane.zy * double(firstRowTop + SampleY[0]);
+    setup.rowZ[1] = t.zAtColumn0[1] + plane.zy * double(firstRowTop + SampleY[1]);
+    setup.rowZ[2] = t.zAtColumn0[2] + plane.zy * double(firstRowTop + SampleY[2]);
+    setup.rowZ[3] = t.zAtColumn0[3] + plane.zy * double(firstRowTop + SampleY[3]);
     setup.rowStepZ = plane.zy * double(SubPixel);
     setup.columnStepZ = plane.zx * double(SubPixel);
 
     // Whole numbers under 2^53 throughout, so exact (a stand-in stays infinite).
     const double rows = firstRow;
-    for (std::size_t slot = 0; slot < 4; ++slot)
-        for (std::size_t k = 0; k < 4; ++k)
-            setup.crossing[slot][k] = t.crossing[slot][k] + t.crossingStep[slot] * rows;
+    for (std::size_t slot = 0; slot < 4; ++slot) {
+        const double moved = t.crossingStep[slot] * rows;
+        const std::array<double, 4> &from = t.crossing[slot];
+        std::array<double, 4> &to = setup.crossing[slot];
+        to[0] = from[0] + moved;
+        to[1] = from[1] + moved;
+        to[2] = from[2] + moved;
+        to[3] = from[3] + moved;
+    }
     setup.crossingStep = t.crossingStep;
     setup.crossingDivisor = t.crossingDivisor;
 
     constexpr double Unbounded = std::numeric_limits<double>::infinity();
     for (std::size_t i = 0; i < 2; ++i) {
-        auto bound = [&](int edge, double &first, double &last, double &step, double unbounded) {
-            if (edge < 0) {
+        auto bound = [&](std::size_t slot, double &first, double &last, double &step,
+                         double unbounded) {
+            if (t.slotEdge[slot] < 0) {
                 first = last = unbounded;
                 step = 0;
                 return;
             }
-            first = columnBoundOf(t.edges[std::size_t(edge)], firstRowTop + SampleY[0]);
-            last = columnBoundOf(t.edges[std::size_t(edge)], firstRowTop + SampleY[3]);
-            step = t.slopes[std::size_t(edge)];
+            first = columnBoundOf(t, slot, firstRowTop + SampleY[0]);
+            last = columnBoundOf(t, slot, firstRowTop + SampleY[3]);
+            step = t.slotSlope[slot];
         };
-        bound(t.slotEdge[i], setup.rightFirst[i], setup.rightLast[i], setup.rightStep[i],
-              Unbounded);
-        bound(t.slotEdge[i + 2], setup.leftFirst[i], setup.leftLast[i], setup.leftStep[i],
-              -Unbounded);
+        bound(i, setup.rightFirst[i], setup.rightLast[i], setup.rightStep[i], Unbounded);
+        bound(i + 2, setup.leftFirst[i], setup.leftLast[i], setup.leftStep[i], -Unbounded);
     }
     setup.flat = t.flat;
     if (t.flat >= 0) {
@@ -293,7 +401,7 @@ void SoftwareRasterizer::clear(quint32 argb)
         d->bandClean = false;
         d->imageValid = false;
     }
-    d->triangles.clear();
+    d->queued = 0;
     d->previousDrawn.swap(d->drawn);
     std::fill(d->drawn.begin(), d->drawn.end(), Run());
 }
@@ -309,10 +417,8 @@ void SoftwareRasterizer::drawMesh(const Mesh3D &mesh, const QMatrix4x4 &modelVie
     std::vector<unsigned> &codes = d->codes;
     clip.resize(mesh.vertices.size());
     codes.resize(mesh.vertices.size());
-    for (std::size_t i = 0; i < clip.size(); ++i) {
-        clip[i] = modelViewProjection.map(QVector4D(mesh.vertices[i], 1.0f));
-        codes[i] = outcode(clip[i]);
-    }
+    transformVertices(mesh, modelViewProjection, clip.data(), codes.data(),
+                      d->path != Path::Portable);
 
     // After clipping, x and y lie within the guard band; anything else (NaN or infinity from a
     // transform with a NaN or infinite size in it) is dropped before it can reach the integer
@@ -328,8 +434,9 @@ void SoftwareRasterizer::drawMesh(const Mesh3D &mesh, const QMatrix4x4 &modelVie
         out = ScreenVertex{roundToInt64(x), roundToInt64(y), z};
         return true;
     };
-    auto submitScreen = [&](const ScreenVertex &sa, const ScreenVertex &sb,
-                            const ScreenVertex &sc) {
+    auto submitScreen = [&](const ScreenVertex &sa, const ScreenVertex &sb, const ScreenVertex &sc)
+        __attribute__((always_inline))
+    {
         const qint64 area = (sb.x - sa.x) * (sc.y - sa.y) - (sc.x - sa.x) * (sb.y - sa.y);
         if (area == 0)
             return;
@@ -338,46 +445,62 @@ void SoftwareRasterizer::drawMesh(const Mesh3D &mesh, const QMatrix4x4 &modelVie
         const bool facesCamera = (area < 0) != mirrored;
         if (!facesCamera)
             return;
-        Triangle t;
+        if (d->queued == d->triangles.size())
+            d->triangles.resize(std::max<std::size_t>(64, d->triangles.size() * 2));
+        Triangle &t = d->triangles[d->queued];
         if (area > 0 ? makeTriangle(sa, sb, sc, argb, d->size.width(), d->size.height(), t)
                      : makeTriangle(sa, sc, sb, argb, d->size.width(), d->size.height(), t))
-            d->triangles.push_back(t);
-    };
-    auto submit = [&](const QVector4D &a, const QVector4D &b, const QVector4D &c) {
-        ScreenVertex sa, sb, sc;
-        if (toScreen(a, sa) && toScreen(b, sb) && toScreen(c, sc))
-            submitScreen(sa, sb, sc);
+            ++d->queued;
     };
     // A vertex inside every plane is projected once for all the triangles that share it.
     std::vector<ScreenVertex> &screen = d->screen;
     std::vector<char> &onScreen = d->onScreen;
     screen.resize(clip.size());
     onScreen.resize(clip.size());
-    for (std::size_t i = 0; i < clip.size(); ++i)
-        onScreen[i] = codes[i] == 0 && toScreen(clip[i], screen[i]);
+    // Through plain pointers, here and in the triangles' loop: a store through a char (as into
+    // `onScreen`) or into the queue may alias anything, which would have each vector's start
+    // loaded again for every vertex and every triangle.
+    const QVector4D *clipped = clip.data();
+    const unsigned *code = codes.data();
+    ScreenVertex *projected = screen.data();
+    char *visible = onScreen.data();
+    for (std::size_t i = 0, count = clip.size(); i < count; ++i)
+        visible[i] = code[i] == 0 && toScreen(clipped[i], projected[i]);
 
+    std::array<Polygon, 2> polygons;
     for (const auto &triangle : mesh.triangles) {
-        const unsigned ca = codes[triangle[0]], cb = codes[triangle[1]], cc = codes[triangle[2]];
+        const unsigned ca = code[triangle[0]], cb = code[triangle[1]], cc = code[triangle[2]];
         if (ca & cb & cc)
             continue; // wholly outside one plane
-        const QVector4D &a = clip[triangle[0]], &b = clip[triangle[1]], &c = clip[triangle[2]];
+        const QVector4D &a = clipped[triangle[0]], &b = clipped[triangle[1]],
+                        &c = clipped[triangle[2]];
         const unsigned crossed = ca | cb | cc;
         if (crossed == 0) {
-            if (onScreen[triangle[0]] && onScreen[triangle[1]] && onScreen[triangle[2]])
-                submitScreen(screen[triangle[0]], screen[triangle[1]], screen[triangle[2]]);
+            if (visible[triangle[0]] && visible[triangle[1]] && visible[triangle[2]])
+                submitScreen(projected[triangle[0]], projected[triangle[1]],
+                             projected[triangle[2]]);
             continue;
         }
-        Polygon polygon;
-        polygon.corners[0] = a;
-        polygon.corners[1] = b;
-        polygon.corners[2] = c;
-        polygon.count = 3;
-        for (int plane = 0; plane < PlaneCount && polygon.count >= 3; ++plane)
-            if (crossed & (1u << plane))
-                clipPolygon(polygon, plane);
-        for (int i = 1; i + 1 < polygon.count; ++i)
-            submit(polygon.corners[0], polygon.corners[std::size_t(i)],
-                   polygon.corners[std::size_t(i + 1)]);
+        // Cut plane by plane, from one of the two polygons into the other.
+        Polygon *polygon = &polygons[0], *cut = &polygons[1];
+        polygon->corners[0] = a;
+        polygon->corners[1] = b;
+        polygon->corners[2] = c;
+        polygon->count = 3;
+        for (int plane = 0; plane < PlaneCount && polygon->count >= 3; ++plane)
+            if (crossed & (1u << plane)) {
+                clipPolygon(*polygon, plane, *cut);
+                std::swap(polygon, cut);
+            }
+        // Each corner projected once for the fan of triangles that shares it.
+        std::array<ScreenVertex, 9> corners;
+        std::array<bool, 9> projects;
+        for (int i = 0; i < polygon->count; ++i)
+            projects[std::size_t(i)] =
+                toScreen(polygon->corners[std::size_t(i)], corners[std::size_t(i)]);
+        for (std::size_t i = 1; i + 1 < std::size_t(polygon->count); ++i)
+            if (projects[0] && projects[i] && projects[i + 1])
+                submitScreen(corners[0], corners[i], corners[i + 1]);
     }
 }
 
@@ -433,7 +556,7 @@ void SoftwareRasterizer::resolveInto(uchar *bits, qsizetype bytesPerLine, QPoint
             continue;
         const Band band{d->bandColor.data(), d->bandDepth.data(), std::size_t(width), bandTop,
                         d->bandUsed.data(),  d->drawn.data()};
-        for (const Triangle &t : d->triangles) {
+        for (const Triangle &t : std::span(d->triangles.data(), d->queued)) {
             if (t.firstRow > bandBottom || t.lastRow < bandTop)
                 continue;
             const int from = std::max(t.firstRow, bandTop), to = std::min(t.lastRow, bandBottom);

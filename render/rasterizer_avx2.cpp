@@ -342,50 +342,70 @@ template <bool Opaque, bool Flat>
     }
 }
 
-// The same, four pixels a step: two pixels' samples to a register, each 128-bit half summed as
-// resolvePair() sums a pixel, then the four results put back in order.
+// The four samples of two pixels (one to each 128-bit half) summed channel by channel, two at a
+// time: the bytes put in channel order, then each neighbouring pair added into a 16-bit field.
+[[TINTALO_AVX2, gnu::always_inline]] inline __m256i channelPairSumsAvx2(const __m256i *samples)
+{
+    const __m256i channelOrder =
+        _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, //
+                         0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+    return _mm256_maddubs_epi16(_mm256_shuffle_epi8(_mm256_loadu_si256(samples), channelOrder),
+                                _mm256_set1_epi8(1));
+}
+
+// Four pixels' means from their sixteen samples at `samples`, a 16-bit field a channel: pixels 0
+// and 2 in the lower half, 1 and 3 in the upper. The rounding multiply by 2^13 is (sum + 2) / 4
+// for the sums there can be (up to 4 * 255), the portable path's mean.
+[[TINTALO_AVX2, gnu::always_inline]] inline __m256i fourMeansAvx2(const __m256i *samples)
+{
+    const __m256i sums =
+        _mm256_hadd_epi16(channelPairSumsAvx2(samples), channelPairSumsAvx2(samples + 1));
+    return _mm256_mulhrs_epi16(sums, _mm256_set1_epi16(1 << 13));
+}
+
+// The same as resolveAndClearSse2(), eight pixels a step, then four, with no test for pixels whose
+// samples are equal: summing every pixel takes fewer instructions than the test.
 [[TINTALO_AVX2, gnu::noinline]] void resolveAndClearAvx2(quint32 *samples, float *depths,
                                                          quint32 *pixels, int from, int to,
                                                          quint32 background, float farthestDepth)
 {
-    const __m256i zero = _mm256_setzero_si256(), two = _mm256_set1_epi16(2);
     const __m256i fill = _mm256_set1_epi32(int(background));
     const __m256 farthest = _mm256_set1_ps(farthestDepth);
-    const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
-    const __m256i inOrder = _mm256_setr_epi32(0, 4, 2, 6, 0, 4, 2, 6);
+    const __m256i opaque = _mm256_set1_epi32(int(0xFF000000u));
+    // The packed means hold pixels 0, 2, 4, 6 in the lower half and 1, 3, 5, 7 in the upper.
+    const __m256i inOrder = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
     int column = from;
-    for (; column + 3 < to; column += 4) {
+    for (; column + 7 < to; column += 8) {
         auto *sample = reinterpret_cast<__m256i *>(samples + std::size_t(column) * 4);
-        const __m256i first = _mm256_loadu_si256(sample), second = _mm256_loadu_si256(sample + 1);
-        const __m256i equal =
-            _mm256_and_si256(_mm256_cmpeq_epi32(first, _mm256_shuffle_epi32(first, 0)),
-                             _mm256_cmpeq_epi32(second, _mm256_shuffle_epi32(second, 0)));
-        if (_mm256_movemask_epi8(equal) == -1) {
-            // Each pixel's samples are equal, so each is its own mean: pixels 0 and 1 from
-            // `first`'s halves, 2 and 3 from `second`'s, put in order.
-            const __m256i four =
-                _mm256_permutevar8x32_epi32(_mm256_blend_epi32(first, second, 0xCC), inOrder);
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(pixels + (column - from)),
-                             _mm_or_si128(_mm256_castsi256_si128(four), opaque));
-        } else {
-            const __m256i a = _mm256_add_epi16(_mm256_unpacklo_epi8(first, zero),
-                                               _mm256_unpackhi_epi8(first, zero));
-            const __m256i b = _mm256_add_epi16(_mm256_unpacklo_epi8(second, zero),
-                                               _mm256_unpackhi_epi8(second, zero));
-            // Halves: (pixel 0, pixel 2) and (pixel 1, pixel 3).
-            const __m256i sum =
-                _mm256_add_epi16(_mm256_unpacklo_epi64(a, b), _mm256_unpackhi_epi64(a, b));
-            const __m256i mean = _mm256_srli_epi16(_mm256_add_epi16(sum, two), 2);
-            const __m256i packed = _mm256_packus_epi16(mean, zero);
-            const __m128i four = _mm_unpacklo_epi32(_mm256_castsi256_si128(packed),
-                                                    _mm256_extracti128_si256(packed, 1));
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(pixels + (column - from)),
-                             _mm_or_si128(four, opaque));
-        }
+        float *depth = depths + std::size_t(column) * 4;
+        const __m256i eight = _mm256_permutevar8x32_epi32(
+            _mm256_packus_epi16(fourMeansAvx2(sample), fourMeansAvx2(sample + 2)), inOrder);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(pixels + (column - from)),
+                            _mm256_or_si256(eight, opaque));
+        // Written out: GCC keeps a loop of four as a loop.
         _mm256_storeu_si256(sample, fill);
         _mm256_storeu_si256(sample + 1, fill);
-        _mm256_storeu_ps(depths + std::size_t(column) * 4, farthest);
-        _mm256_storeu_ps(depths + std::size_t(column) * 4 + 8, farthest);
+        _mm256_storeu_si256(sample + 2, fill);
+        _mm256_storeu_si256(sample + 3, fill);
+        _mm256_storeu_ps(depth, farthest);
+        _mm256_storeu_ps(depth + 8, farthest);
+        _mm256_storeu_ps(depth + 16, farthest);
+        _mm256_storeu_ps(depth + 24, farthest);
+    }
+    if (column + 3 < to) {
+        auto *sample = reinterpret_cast<__m256i *>(samples + std::size_t(column) * 4);
+        float *depth = depths + std::size_t(column) * 4;
+        const __m256i means = fourMeansAvx2(sample);
+        const __m256i four =
+            _mm256_permutevar8x32_epi32(_mm256_packus_epi16(means, means), inOrder);
+        _mm_storeu_si128(
+            reinterpret_cast<__m128i *>(pixels + (column - from)),
+            _mm_or_si128(_mm256_castsi256_si128(four), _mm256_castsi256_si128(opaque)));
+        _mm256_storeu_si256(sample, fill);
+        _mm256_storeu_si256(sample + 1, fill);
+        _mm256_storeu_ps(depth, farthest);
+        _mm256_storeu_ps(depth + 8, farthest);
+        column += 4;
     }
     resolveAndClearSse2(samples, depths, pixels + (column - from), column, to, background,
                         farthestDepth);

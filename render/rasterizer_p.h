@@ -308,9 +308,12 @@ struct SoftwareRasterizerPrivate
     Raster::DrawTriangleFunction drawTriangle = Raster::drawTrianglePortable;
     Raster::ResolveRowFunction resolveRow = Raster::resolveRowPortable;
 
-    std::vector<Raster::Triangle> triangles; // this frame's, in drawing order
-    std::vector<Raster::Run> drawn;          // per image row, this frame
-    std::vector<Raster::Run> previousDrawn;  // per image row, the previous frame
+    // This frame's triangles are the first `queued`, in drawing order; the rest are slots kept
+    // from earlier frames, which makeTriangle() fills in place rather than a copy being pushed.
+    std::vector<Raster::Triangle> triangles;
+    std::size_t queued = 0;
+    std::vector<Raster::Run> drawn;         // per image row, this frame
+    std::vector<Raster::Run> previousDrawn; // per image row, the previous frame
 
     // Raster::BandRows rows of samples, 4 a pixel; outside bandUsed they hold the background
     // and the farthest depth.

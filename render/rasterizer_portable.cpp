@@ -116,6 +116,34 @@ void drawTrianglePortable(const Triangle &t, const Band &band, int firstRow, int
     }
 }
 
+namespace {
+
+// One pixel's samples' mean, made opaque (see resolveRowPortable()).
+inline quint32 resolvePixel(const quint32 *sample)
+{
+    const quint32 first = sample[0];
+    quint32 pixel = first;
+    if (sample[1] != first || sample[2] != first || sample[3] != first) {
+        quint32 blueRed = 0x00020002u, greenAlpha = 0x00020002u; // rounds to nearest
+        for (std::size_t k = 0; k < 4; ++k) {
+            blueRed += sample[k] & 0x00FF00FFu;
+            greenAlpha += (sample[k] >> 8) & 0x00FF00FFu;
+        }
+        pixel = ((blueRed >> 2) & 0x00FF00FFu) | (((greenAlpha >> 2) & 0x00FF00FFu) << 8);
+    }
+    return pixel | 0xFF000000u;
+}
+
+// Puts the background and the farthest depth back into one pixel's samples. Written out rather
+// than looped, which the compiler keeps as a loop of single stores.
+inline void clearPixel(quint32 *sample, float *depth, quint32 background)
+{
+    sample[0] = sample[1] = sample[2] = sample[3] = background;
+    depth[0] = depth[1] = depth[2] = depth[3] = FarthestDepth;
+}
+
+} // namespace
+
 // A pixel whose four samples are equal (the inside of a triangle, and the background) is its
 // sample made opaque: each channel's (4c + 2) / 4 is c. Elsewhere the channels are summed two at
 // a time in 16-bit fields of one word (at most 4 * 255 + 2, so no field spills into the next).
@@ -135,23 +163,22 @@ void resolveRowPortable(quint32 *samples, float *depths, quint32 *pixels, Run co
     std::fill_n(pixels, inside.first - columns.first, backgroundPixel);
     std::fill_n(pixels + (inside.last + 1 - columns.first), columns.last - inside.last,
                 backgroundPixel);
-    for (int column = inside.first; column <= inside.last; ++column) {
-        quint32 *sample = samples + std::size_t(column) * 4;
-        float *depth = depths + std::size_t(column) * 4;
-        const quint32 first = sample[0];
-        quint32 pixel = first;
-        if (sample[1] != first || sample[2] != first || sample[3] != first) {
-            quint32 blueRed = 0x00020002u, greenAlpha = 0x00020002u; // rounds to nearest
-            for (std::size_t k = 0; k < 4; ++k) {
-                blueRed += sample[k] & 0x00FF00FFu;
-                greenAlpha += (sample[k] >> 8) & 0x00FF00FFu;
-            }
-            pixel = ((blueRed >> 2) & 0x00FF00FFu) | (((greenAlpha >> 2) & 0x00FF00FFu) << 8);
-        }
-        pixels[column - columns.first] = pixel | 0xFF000000u;
-        // Written out rather than looped, which the compiler keeps as a loop of single stores.
-        sample[0] = sample[1] = sample[2] = sample[3] = background;
-        depth[0] = depth[1] = depth[2] = depth[3] = FarthestDepth;
+    quint32 *pixel = pixels + (inside.first - columns.first);
+    quint32 *sample = samples + std::size_t(inside.first) * 4;
+    float *depth = depths + std::size_t(inside.first) * 4;
+    // Two pixels a step, which halves the loop's own instructions; the two pixels' samples
+    // cleared by one fill each, which GCC makes a few wide stores (it no longer merges the
+    // single stores of clearPixel() twice over).
+    int column = inside.first;
+    for (; column < inside.last; column += 2, pixel += 2, sample += 8, depth += 8) {
+        pixel[0] = resolvePixel(sample);
+        pixel[1] = resolvePixel(sample + 4);
+        std::fill_n(sample, 8, background);
+        std::fill_n(depth, 8, FarthestDepth);
+    }
+    if (column == inside.last) {
+        pixel[0] = resolvePixel(sample);
+        clearPixel(sample, depth, background);
     }
 }
 

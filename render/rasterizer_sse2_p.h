@@ -232,20 +232,28 @@ void drawTriangleWith(const Triangle &t, const Band &band, int firstRow, int las
         drawTriangleRows<false, Pixels>(setup, band, firstRow, lastRow);
 }
 
-// Two pixels from their eight samples: each channel (sum + 2) / 4, alpha made opaque.
-[[gnu::always_inline]] inline __m128i resolvePair(__m128i first, __m128i second)
+// Two pixels' means from their eight samples, a 16-bit field a channel, the pixel of `first` in
+// the lower half: each channel (sum + 2) / 4.
+[[gnu::always_inline]] inline __m128i pairMeans(__m128i first, __m128i second)
 {
     const __m128i zero = _mm_setzero_si128();
     const __m128i a = _mm_add_epi16(_mm_unpacklo_epi8(first, zero), _mm_unpackhi_epi8(first, zero));
     const __m128i b =
         _mm_add_epi16(_mm_unpacklo_epi8(second, zero), _mm_unpackhi_epi8(second, zero));
     const __m128i sum = _mm_add_epi16(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b));
-    const __m128i mean = _mm_srli_epi16(_mm_add_epi16(sum, _mm_set1_epi16(2)), 2);
-    return _mm_or_si128(_mm_packus_epi16(mean, zero), _mm_set1_epi32(int(0xFF000000u)));
+    return _mm_srli_epi16(_mm_add_epi16(sum, _mm_set1_epi16(2)), 2);
 }
 
-// Resolves columns [from, to) of a band row into `pixels` (the pixel of column `from` first), two
-// at a time, then the odd one, and puts back the background and the farthest depth.
+// Two pixels from their eight samples, alpha made opaque.
+[[gnu::always_inline]] inline __m128i resolvePair(__m128i first, __m128i second)
+{
+    return _mm_or_si128(_mm_packus_epi16(pairMeans(first, second), _mm_setzero_si128()),
+                        _mm_set1_epi32(int(0xFF000000u)));
+}
+
+// Resolves columns [from, to) of a band row into `pixels` (the pixel of column `from` first), and
+// puts back the background and the farthest depth: four pixels a step, then two, then the odd
+// one.
 [[gnu::always_inline]] inline void resolveAndClearSse2(quint32 *samples, float *depths,
                                                        quint32 *pixels, int from, int to,
                                                        quint32 background, float farthestDepth)
@@ -254,7 +262,34 @@ void drawTriangleWith(const Triangle &t, const Band &band, int firstRow, int las
     const __m128 farthest = _mm_set1_ps(farthestDepth);
     const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
     int column = from;
-    for (; column + 1 < to; column += 2) {
+    for (; column + 3 < to; column += 4) {
+        auto *sample = reinterpret_cast<__m128i *>(samples + std::size_t(column) * 4);
+        float *depth = depths + std::size_t(column) * 4;
+        const __m128i s0 = _mm_loadu_si128(sample), s1 = _mm_loadu_si128(sample + 1);
+        const __m128i s2 = _mm_loadu_si128(sample + 2), s3 = _mm_loadu_si128(sample + 3);
+        const __m128i equal =
+            _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi32(s0, _mm_shuffle_epi32(s0, 0)),
+                                        _mm_cmpeq_epi32(s1, _mm_shuffle_epi32(s1, 0))),
+                          _mm_and_si128(_mm_cmpeq_epi32(s2, _mm_shuffle_epi32(s2, 0)),
+                                        _mm_cmpeq_epi32(s3, _mm_shuffle_epi32(s3, 0))));
+        // Where each pixel's samples are equal, each is its own mean.
+        const __m128i four =
+            _mm_movemask_epi8(equal) == 0xFFFF
+                ? _mm_unpacklo_epi64(_mm_unpacklo_epi32(s0, s1), _mm_unpacklo_epi32(s2, s3))
+                : _mm_packus_epi16(pairMeans(s0, s1), pairMeans(s2, s3));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(pixels + (column - from)),
+                         _mm_or_si128(four, opaque));
+        // Written out: GCC keeps a loop of four as a loop.
+        _mm_storeu_si128(sample, fill);
+        _mm_storeu_si128(sample + 1, fill);
+        _mm_storeu_si128(sample + 2, fill);
+        _mm_storeu_si128(sample + 3, fill);
+        _mm_storeu_ps(depth, farthest);
+        _mm_storeu_ps(depth + 4, farthest);
+        _mm_storeu_ps(depth + 8, farthest);
+        _mm_storeu_ps(depth + 12, farthest);
+    }
+    if (column + 1 < to) {
         auto *sample = reinterpret_cast<__m128i *>(samples + std::size_t(column) * 4);
         const __m128i first = _mm_loadu_si128(sample), second = _mm_loadu_si128(sample + 1);
         const __m128i equal = _mm_and_si128(_mm_cmpeq_epi32(first, _mm_shuffle_epi32(first, 0)),
@@ -268,6 +303,7 @@ void drawTriangleWith(const Triangle &t, const Band &band, int firstRow, int las
         _mm_storeu_si128(sample + 1, fill);
         _mm_storeu_ps(depths + std::size_t(column) * 4, farthest);
         _mm_storeu_ps(depths + std::size_t(column) * 4 + 4, farthest);
+        column += 2;
     }
     if (column < to) {
         auto *sample = reinterpret_cast<__m128i *>(samples + std::size_t(column) * 4);

@@ -1,15 +1,17 @@
 // The rasteriser's vector paths (SSE2, and AVX2 where the processor has it) against the portable
 // reference, on triangles chosen to reach each of the vector paths' cases: small and large
 // triangles, flat edges, translucent colours, equal depths, clipping at the planes and the guard
-// band, runs that start and end on partly covered pixels, and runs of odd and even length.
+// band, runs that start and end on partly covered pixels, and runs of odd and even length, given
+// in clip space or through a perspective view (the vector paths transform vertices their own way).
 // Each must give the same image as the reference, bit for bit, frame after frame (the kept
-// buffers carry each frame into the next). Every path, the reference included, must cover exactly
-// the samples that the integer edge functions and the top-left rule put inside, each once, and
-// resolve each pixel to its samples' mean, channel by channel. And the camera's mapping from clip
-// space to pixels, which the accessibility geometry and the scene tests rely on, must be where
-// the rasteriser draws.
+// buffers carry each frame into the next), and a frame shows only its own triangles. Every path,
+// the reference included, must cover exactly the samples that the integer edge functions and the
+// top-left rule put inside, each once, and resolve each pixel to its samples' mean, channel by
+// channel. And the camera's mapping from clip space to pixels, which the accessibility geometry and
+// the scene tests rely on, must be where the rasteriser draws.
 
 #include "designcamera.h"
+#include "mesh3d.h"
 #include "rasterizer.h"
 
 #include <QPolygonF>
@@ -28,6 +30,7 @@ private slots:
     void drawsWhereTheMappingSays();
     void resolvesIntoAnotherTarget_data();
     void resolvesIntoAnotherTarget();
+    void drawsOnlyThisFramesTriangles();
     void coversExactlyTheSamplesInside_data();
     void coversExactlyTheSamplesInside();
     void resolvesEachPixelToItsSamplesMean_data();
@@ -40,12 +43,17 @@ void TestRasterizer::vectorPathsMatchPortable_data()
     QTest::addColumn<bool>("flatEdges");   // two corners share their y
     QTest::addColumn<bool>("translucent"); // colours with any alpha
     QTest::addColumn<float>("depthReach"); // clip z within +-depthReach (beyond 1: clipped)
-    QTest::newRow("small") << 0.3f << false << false << 0.9f;
-    QTest::newRow("across the view") << 1.2f << false << false << 0.9f;
-    QTest::newRow("past the guard band") << 9.0f << false << false << 0.9f;
-    QTest::newRow("flat edges") << 1.2f << true << false << 0.9f;
-    QTest::newRow("translucent") << 1.2f << false << true << 0.9f;
-    QTest::newRow("near and far planes") << 1.2f << false << true << 1.5f;
+    // Through a turned perspective view rather than given in clip space, so that the vertex
+    // transform's every product and sum counts.
+    QTest::addColumn<bool>("perspective");
+    QTest::newRow("small") << 0.3f << false << false << 0.9f << false;
+    QTest::newRow("across the view") << 1.2f << false << false << 0.9f << false;
+    QTest::newRow("past the guard band") << 9.0f << false << false << 0.9f << false;
+    QTest::newRow("flat edges") << 1.2f << true << false << 0.9f << false;
+    QTest::newRow("translucent") << 1.2f << false << true << 0.9f << false;
+    QTest::newRow("near and far planes") << 1.2f << false << true << 1.5f << false;
+    QTest::newRow("in perspective") << 1.2f << false << false << 0.9f << true;
+    QTest::newRow("in perspective, past the planes") << 9.0f << false << true << 6.0f << true;
 }
 
 void TestRasterizer::vectorPathsMatchPortable()
@@ -57,6 +65,7 @@ void TestRasterizer::vectorPathsMatchPortable()
     QFETCH(bool, flatEdges);
     QFETCH(bool, translucent);
     QFETCH(float, depthReach);
+    QFETCH(bool, perspective);
 
     std::mt19937 random(20261215);
     auto uniform = [&](float bound) {
@@ -68,7 +77,13 @@ void TestRasterizer::vectorPathsMatchPortable()
         rasterizers[i].setPath(paths[i]);
     // Not a whole number of bands high, so the last band is short.
     const QSize size(301, 203);
-    QMatrix4x4 identity;
+    QMatrix4x4 transform;
+    if (perspective) {
+        transform.perspective(50.0f, 301.0f / 203.0f, 0.7f, 9.0f);
+        transform.translate(0.1f, -0.2f, -4.0f);
+        transform.rotate(33.0f, 0.3f, 1.0f, 0.2f);
+        transform.scale(1.7f);
+    }
     for (int frame = 0; frame < 40; ++frame) {
         const quint32 background = frame % 7 == 0 ? 0xFF204060u : 0xFFFFFFFFu;
         std::vector<std::pair<Mesh3D, quint32>> meshes;
@@ -89,15 +104,15 @@ void TestRasterizer::vectorPathsMatchPortable()
             r.clear(background);
             for (const auto &[mesh, argb] : meshes) {
                 // Both windings, so that each triangle is drawn whichever way it faces.
-                r.drawMesh(mesh, identity, argb, false);
-                r.drawMesh(mesh, identity, argb, true);
+                r.drawMesh(mesh, transform, argb, false);
+                r.drawMesh(mesh, transform, argb, true);
             }
             // Every third one again in another colour, exactly as near as the first time: the
             // depth test's equal case decides those samples.
             for (std::size_t n = 0; n < meshes.size(); n += 3) {
                 const quint32 argb = meshes[n].second ^ 0x00FFFFFFu;
-                r.drawMesh(meshes[n].first, identity, argb, false);
-                r.drawMesh(meshes[n].first, identity, argb, true);
+                r.drawMesh(meshes[n].first, transform, argb, false);
+                r.drawMesh(meshes[n].first, transform, argb, true);
             }
             r.resolve();
         }
@@ -245,6 +260,36 @@ void TestRasterizer::resolvesIntoAnotherTarget()
         draw(r, scenes[3]);
         r.resolve();
         QVERIFY2(r.image() == expected[3], qPrintable(where));
+    }
+}
+
+// The queue keeps its triangles' room from frame to frame and grows it as a frame needs: a frame
+// of many triangles followed by one of a few shows only the few, as a fresh rasteriser draws them.
+void TestRasterizer::drawsOnlyThisFramesTriangles()
+{
+    const QSize size(120, 90);
+    const Mesh3D sphere = SphereMesh(40, 20);
+    Mesh3D triangle;
+    triangle.vertices = {{-0.5f, -0.4f, 0}, {0.3f, -0.2f, 0}, {-0.1f, 0.6f, 0}};
+    triangle.triangles = {{0, 1, 2}};
+    QMatrix4x4 scaled;
+    scaled.scale(1.8f);
+    for (const SoftwareRasterizer::Path path : SoftwareRasterizer::availablePaths()) {
+        auto frame = [&](SoftwareRasterizer &r, const Mesh3D &mesh) {
+            r.clear(0xFF000000u);
+            r.drawMesh(mesh, scaled, 0xFFFFFFFFu, false);
+            r.drawMesh(mesh, scaled, 0xFFFFFFFFu, true);
+            r.resolve();
+        };
+        SoftwareRasterizer kept, fresh;
+        for (SoftwareRasterizer *r : {&kept, &fresh}) {
+            r->setPath(path);
+            r->resize(size);
+        }
+        frame(kept, sphere);
+        frame(kept, triangle);
+        frame(fresh, triangle);
+        QVERIFY2(kept.image() == fresh.image(), qPrintable(QString("path %1").arg(int(path))));
     }
 }
 
