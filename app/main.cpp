@@ -1,5 +1,6 @@
 #include "japanesefont.h"
 #include "platformfailure.h"
+#include "startupheap.h"
 #include "tapplication.h"
 #include "tform1.h"
 #include "waylandframes.h"
@@ -10,6 +11,8 @@
 
 int main(int argc, char *argv[])
 {
+    // First, so that the start finds its memory mapped already (see startupheap.h).
+    PrepareStartupHeap();
     // The QApplication sets the user's locale as it is made; setting it first keeps it from
     // changing under fontconfig's number parsing on the thread that looks up the font meanwhile.
     std::setlocale(LC_ALL, "");

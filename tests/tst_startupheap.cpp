@@ -1,0 +1,61 @@
+#include "startupheap.h"
+
+#include <QTest>
+
+#include <cstdlib>
+#include <memory>
+
+#if defined(__linux__) && defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+// The start's heap must not outlive the start: once released, the allocator's settings are its
+// defaults again (a large block gets a mapping of its own, given back when freed) and the unused
+// megabytes are returned.
+class TestStartupHeap : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void releaseReturnsTheHeap();
+};
+
+void TestStartupHeap::releaseReturnsTheHeap()
+{
+#if defined(__linux__) && defined(__GLIBC__) && defined(MADV_POPULATE_WRITE)
+    // A replaced allocator (a sanitizer's) keeps no such figures.
+    if (mallinfo2().arena == 0)
+        QSKIP("the allocator in use is not the C library's");
+    constexpr std::size_t Large = 1u << 20;
+
+    PrepareStartupHeap();
+    const struct mallinfo2 prepared = mallinfo2();
+    QVERIFY2(prepared.fordblks >= 4u << 20, "the start's memory is not on the heap");
+    {
+        // From the heap, not a mapping of its own.
+        const std::unique_ptr<char, decltype(&std::free)> block(
+            static_cast<char *>(std::malloc(Large)), &std::free);
+        QVERIFY(block);
+        QCOMPARE(mallinfo2().hblkhd, prepared.hblkhd);
+    }
+
+    ReleaseStartupHeap();
+    const struct mallinfo2 released = mallinfo2();
+    QVERIFY2(released.arena + (4u << 20) <= prepared.arena, "the unused heap was not returned");
+    {
+        const std::unique_ptr<char, decltype(&std::free)> block(
+            static_cast<char *>(std::malloc(Large)), &std::free);
+        QVERIFY(block);
+        QCOMPARE(mallinfo2().hblkhd, released.hblkhd + Large + 4096);
+    }
+    QCOMPARE(mallinfo2().hblkhd, released.hblkhd);
+    // A second release changes nothing.
+    ReleaseStartupHeap();
+    QCOMPARE(mallinfo2().arena, released.arena);
+#else
+    QSKIP("the start's heap is prepared with the GNU C library on Linux only");
+#endif
+}
+
+QTEST_GUILESS_MAIN(TestStartupHeap)
+#include "tst_startupheap.moc"
