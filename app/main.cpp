@@ -11,12 +11,12 @@
 
 int main(int argc, char *argv[])
 {
-    // First, so that the start finds its memory mapped already (see startupheap.h).
-    PrepareStartupHeap();
     // The QApplication sets the user's locale as it is made; setting it first keeps it from
     // changing under fontconfig's number parsing on the thread that looks up the font meanwhile.
     std::setlocale(LC_ALL, "");
     PrefetchJapaneseSansSerifFamily();
+    // While the font is looked up: before the QApplication, which allocates the first of it.
+    PrepareStartupHeap();
     ExitCleanlyIfNoPlatform();
     PreferCompositorWindowFrames(argc, argv);
     QApplication toolkit(argc, argv);

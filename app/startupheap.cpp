@@ -1,14 +1,15 @@
 #include "startupheap.h"
 
-#if defined(__linux__) && defined(__GLIBC__)
-#include <malloc.h>
-#include <sys/mman.h>
-#include <unistd.h>
-
+// First, for the C library's own macros (__GLIBC__) that the choice below looks at.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <utility>
+
+#if defined(__linux__) && defined(__GLIBC__)
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 #if defined(__linux__) && defined(__GLIBC__) && defined(MADV_POPULATE_WRITE)
@@ -16,7 +17,9 @@ namespace {
 // The main thread's heap holds some 5.5 MiB at the first frame (a 100% scale window with the
 // fonts in the desktop's Japanese sans-serif). A shortfall is simply faulted in as it is used.
 constexpr std::size_t StartupHeapBytes = 6u << 20;
-// The C library's defaults for the two settings changed here.
+// The C library's defaults for the two settings changed here. Set explicitly, the first no longer
+// rises by itself as large blocks are freed, which suits a program that means to give a large
+// block back when it frees it.
 constexpr int DefaultMmapThreshold = 128 * 1024;
 constexpr int DefaultTrimThreshold = 128 * 1024;
 

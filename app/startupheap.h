@@ -4,10 +4,10 @@
 //
 // Up to its first frame the main thread allocates a few megabytes (Qt's objects, the window's
 // fonts as FreeType and HarfBuzz open them, the scenes' buffers), and the system maps each page
-// the first time it is written: one page fault for every 4 KiB. Where a fault is dear (in a
-// virtual machine one can cost over 10 microseconds, against a fraction of one on the bare
-// machine) those faults are a good part of the start, while the kernel maps the same pages in
-// one call for well under a microsecond each. So, where the C library and the kernel allow it,
+// the first time it is written: one page fault for every 4 KiB. Where a fault is dear (in the
+// virtual machine this was measured in, 6 to 14 microseconds, against a fraction of one on a bare
+// machine) those faults are a good part of the start, while the kernel maps the same pages in one
+// call for about one microsecond each. So, where the C library and the kernel allow it,
 // the allocator keeps that much free memory on its heap's top, mapped at once; the start's
 // allocations, large blocks included, are carved from it. Once the first frame is on the screen
 // the allocator goes back to its usual settings and returns what was left unused.
@@ -15,7 +15,7 @@
 // Elsewhere (another C library, an older kernel) both do nothing, and pages are mapped as they
 // are first used. Uses the C library and the kernel only.
 
-// Called first thing in main.
+// Called in main before the QApplication is made.
 void PrepareStartupHeap();
 
 // Called once the first frame is on the screen.

@@ -7,6 +7,7 @@
 
 #if defined(__linux__) && defined(__GLIBC__)
 #include <malloc.h>
+#include <sys/mman.h>
 #endif
 
 // The start's heap must not outlive the start: once released, the allocator's settings are its
