@@ -356,6 +356,10 @@ void SoftwareRasterizer::drawMesh(const Mesh3D &mesh, const QMatrix4x4 &modelVie
     for (std::size_t i = 0; i < clip.size(); ++i)
         onScreen[i] = codes[i] == 0 && toScreen(clip[i], screen[i]);
 
+    // Room for every triangle of the mesh at once: a set-up record is large, and growing the
+    // queue a step at a time would copy the records queued so far at each step (in the first
+    // frame; later frames find the room they need).
+    d->triangles.reserve(d->triangles.size() + mesh.triangles.size());
     for (const auto &triangle : mesh.triangles) {
         const unsigned ca = codes[triangle[0]], cb = codes[triangle[1]], cc = codes[triangle[2]];
         if (ca & cb & cc)
