@@ -14,6 +14,8 @@ import sys
 import tempfile
 import time
 
+PAUSE_S = 0.3
+
 
 def run_once(program, notes_path):
     if os.path.exists(notes_path):
@@ -42,6 +44,11 @@ def main():
         results = {name: [] for name, _ in programs}
         for _ in range(runs):
             for name, program in programs:  # alternating, so drifts in load hit all alike
+                # A launch right after the last one ended runs slower in every step, for reasons
+                # of the machine's (in the virtual machine this was written on, the step that
+                # makes the QApplication took 64 to 70 ms back to back and 25 to 29 ms after a
+                # pause): a pause makes each launch the user's single start.
+                time.sleep(PAUSE_S)
                 results[name].append(run_once(program, notes_path))
 
     print(f"start-up by step, {runs} runs each, alternating; medians. 'at': ms since launch;")
