@@ -23,8 +23,10 @@ private slots:
 
 void TestStartupHeap::releaseReturnsTheHeap()
 {
-#if defined(__linux__) && defined(__GLIBC__) && defined(MADV_POPULATE_WRITE)
-    // A replaced allocator (a sanitizer's) keeps no such figures.
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer's allocator stands in for the C library's");
+#elif defined(__linux__) && defined(__GLIBC__) && defined(MADV_POPULATE_WRITE)
+    // Another allocator put in the C library's place keeps no such figures.
     if (mallinfo2().arena == 0)
         QSKIP("the allocator in use is not the C library's");
     constexpr std::size_t Large = 1u << 20;
