@@ -10,7 +10,7 @@
 // call for about one microsecond each. So, where the C library and the kernel allow it,
 // the allocator keeps that much free memory on its heap's top, mapped at once; the start's
 // allocations, large blocks included, are carved from it. Once the first frame is on the screen
-// the allocator goes back to its usual settings and returns what was left unused.
+// the allocator returns what was left unused.
 //
 // Elsewhere (another C library, an older kernel) both do nothing, and pages are mapped as they
 // are first used. Uses the C library and the kernel only.

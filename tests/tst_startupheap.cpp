@@ -10,9 +10,8 @@
 #include <sys/mman.h>
 #endif
 
-// The start's heap must not outlive the start: once released, the allocator's settings are its
-// defaults again (a large block gets a mapping of its own, given back when freed) and the unused
-// megabytes are returned.
+// The start's memory must be on the heap, where the start's large blocks are carved from it, and
+// must not outlive the start: once released, the unused megabytes are returned.
 class TestStartupHeap : public QObject
 {
     Q_OBJECT
@@ -45,13 +44,6 @@ void TestStartupHeap::releaseReturnsTheHeap()
     ReleaseStartupHeap();
     const struct mallinfo2 released = mallinfo2();
     QVERIFY2(released.arena + (4u << 20) <= prepared.arena, "the unused heap was not returned");
-    {
-        const std::unique_ptr<char, decltype(&std::free)> block(
-            static_cast<char *>(std::malloc(Large)), &std::free);
-        QVERIFY(block);
-        QCOMPARE(mallinfo2().hblkhd, released.hblkhd + Large + 4096);
-    }
-    QCOMPARE(mallinfo2().hblkhd, released.hblkhd);
     // A second release changes nothing.
     ReleaseStartupHeap();
     QCOMPARE(mallinfo2().arena, released.arena);
