@@ -1,5 +1,6 @@
 #include "japanesefont.h"
 #include "platformfailure.h"
+#include "startupheap.h"
 #include "tapplication.h"
 #include "tform1.h"
 #include "waylandframes.h"
@@ -14,6 +15,8 @@ int main(int argc, char *argv[])
     // changing under fontconfig's number parsing on the thread that looks up the font meanwhile.
     std::setlocale(LC_ALL, "");
     PrefetchJapaneseSansSerifFamily();
+    // While the font is looked up: before the QApplication, which allocates the first of it.
+    PrepareStartupHeap();
     ExitCleanlyIfNoPlatform();
     PreferCompositorWindowFrames(argc, argv);
     QApplication toolkit(argc, argv);

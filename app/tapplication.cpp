@@ -6,6 +6,7 @@
 #include "japanesefont.h"
 #include "numbertext.h"
 #include "qttranslations.h"
+#include "startupheap.h"
 #include "x11coverage.h"
 
 #include <QApplication>
@@ -152,7 +153,10 @@ void TApplication::Run()
     if (auto *form = qobject_cast<TForm *>(m_mainForm))
         connect(form, &TForm::Closed, this, &TApplication::Terminate);
     m_mainForm->show();
-    new AfterFirstFrame(m_mainForm, [] { runHandler(&TApplication::SetWindowIcon); });
+    new AfterFirstFrame(m_mainForm, [] {
+        ReleaseStartupHeap();
+        runHandler(&TApplication::SetWindowIcon);
+    });
     QApplication::exec();
 }
 

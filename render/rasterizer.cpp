@@ -468,6 +468,11 @@ void SoftwareRasterizer::drawMesh(const Mesh3D &mesh, const QMatrix4x4 &modelVie
         visible[i] = code[i] == 0 && toScreen(clipped[i], projected[i]);
 
     std::array<Polygon, 2> polygons;
+    // Room for every triangle of the mesh at once: a set-up record is large, and growing the
+    // queue a step at a time would copy the records queued so far at each step (in the first
+    // frame; later frames find the room they need). Clipping may still cut one into several.
+    if (d->triangles.size() < d->queued + mesh.triangles.size())
+        d->triangles.resize(d->queued + mesh.triangles.size());
     for (const auto &triangle : mesh.triangles) {
         const unsigned ca = code[triangle[0]], cb = code[triangle[1]], cc = code[triangle[2]];
         if (ca & cb & cc)
