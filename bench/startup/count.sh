@@ -83,6 +83,7 @@ done |
         show("first paint (paintAndFlush)", "QWidgetRepaintManager::paintAndFlush\\(\\) \\[")
         show("  labels", "QLabel::paintEvent\\(QPaintEvent\\*\\) \\[")
         show("  buttons", "QPushButton::paintEvent\\(QPaintEvent\\*\\) \\[")
-        show("  exit button", "TCornerButton::paintEvent\\(QPaintEvent\\*\\) \\[")
         show("  3D viewports", "TViewport3D::paintEvent\\(QPaintEvent\\*\\) \\[")
+        # Below full opacity the exit button is painted by the preview beneath it, in its pass.
+        show("    exit button, over the preview", "TCornerButton::paintOver\\(QPainter&\\) \\[")
     }'
