@@ -6,7 +6,9 @@
 # one and it is not an option, else $root/build, as an absolute path) and `args` (the arguments
 # after it), and defines `install_missing WHAT ENTRY...`, which installs with apt-get, saying it is
 # for WHAT, the package of each entry that is missing: PROGRAM:PACKAGE when PROGRAM is not on the
-# PATH, python:MODULE:PACKAGE when /usr/bin/python3 cannot import MODULE.
+# PATH, python:MODULE:PACKAGE when /usr/bin/python3 cannot import MODULE; and
+# `require_built TARGET...`, which stops, saying how to build them, unless each bench TARGET is
+# built in `build`.
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$root/build
@@ -39,4 +41,15 @@ install_missing() {
             "and run this again." >&2
         exit 1
     }
+}
+
+require_built() {
+    local target
+    for target in "$@"; do
+        if [[ ! -x $build/bench/$target ]]; then
+            echo "$build/bench/$target is missing: build it first" \
+                "(cmake --build $build --target $target)" >&2
+            exit 1
+        fi
+    done
 }

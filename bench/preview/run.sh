@@ -14,11 +14,8 @@ source "$here/../common.sh" "$@"
 install_missing "the preview benchmark" Xvfb:xvfb valgrind:valgrind taskset:util-linux \
     dbus-run-session:dbus-daemon
 
+require_built bench_preview
 bench=$build/bench/bench_preview
-if [[ ! -x $bench ]]; then
-    echo "$bench is missing: build it first (cmake --build $build --target bench_preview)" >&2
-    exit 1
-fi
 
 # The sourced script hands its arguments to Xvfb; ours are bench_preview's.
 set --

@@ -18,13 +18,7 @@ source "$here/../common.sh" "$@"
 install_missing "the start-up count" valgrind:valgrind xvfb-run:xvfb xauth:xauth \
     dbus-run-session:dbus-daemon
 
-for name in tintalo minimal; do
-    if [[ ! -x $build/bench/bench_firstpaint_$name ]]; then
-        echo "$build/bench/bench_firstpaint_$name is missing: build it first" \
-            "(cmake --build $build --target bench_firstpaint_$name)" >&2
-        exit 1
-    fi
-done
+require_built bench_firstpaint_tintalo bench_firstpaint_minimal
 
 workdir=$(mktemp -d)
 trap 'rm -rf "$workdir"' EXIT

@@ -15,13 +15,7 @@ source "$here/../common.sh" "$@"
 runs=${args[0]:-31}
 install_missing "the start-up steps" Xvfb:xvfb dbus-run-session:dbus-daemon
 
-for name in tintalo minimal; do
-    if [[ ! -x $build/bench/bench_phases_$name ]]; then
-        echo "$build/bench/bench_phases_$name is missing: build it first" \
-            "(cmake --build $build --target bench_phases_$name)" >&2
-        exit 1
-    fi
-done
+require_built bench_phases_tintalo bench_phases_minimal
 source "$root/bench/privatexvfb.sh" -br
 dbus-run-session -- /usr/bin/python3 "$here/phases.py" "$runs" \
     "tintalo=$build/bench/bench_phases_tintalo" "minimal=$build/bench/bench_phases_minimal" \

@@ -21,12 +21,9 @@ runs=${args[0]:-15}
 install_missing "the start-up benchmark" Xvfb:xvfb dbus-run-session:dbus-daemon \
     python:Xlib.ext.damage:python3-xlib
 
+require_built bench_minimal_window
 minimal=$build/bench/bench_minimal_window
 tintalo=$build/app/tintalo
-if [[ ! -x $minimal ]]; then
-    echo "$minimal is missing: build it first (cmake --build $build --target bench_minimal_window)" >&2
-    exit 1
-fi
 programs=()
 if [[ -x $tintalo ]]; then
     programs+=("tintalo=$tintalo")
