@@ -79,5 +79,5 @@ done |
         show("  buttons", "QPushButton::paintEvent\\(QPaintEvent\\*\\) \\[")
         show("  3D viewports", "TViewport3D::paintEvent\\(QPaintEvent\\*\\) \\[")
         # Below full opacity the exit button is painted by the preview beneath it, in its pass.
-        show("    exit button, over the preview", "TCornerButton::paintOver\\(QPainter&\\) \\[")
+        show("  exit button, painted over the preview", "TCornerButton::paintOver\\(QPainter&\\) \\[")
     }'
