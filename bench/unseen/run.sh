@@ -4,27 +4,34 @@
 #
 #   bash bench/unseen/run.sh [--seconds S] [TINTALO...]    default: build/app/tintalo, 10 s
 #
-# Give two executables (an older build first) to see them side by side. About a minute each.
+# TINTALO is an executable or a build directory (its app/tintalo). Give two (an older build
+# first) to see them side by side. About a minute each.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/../.." && pwd)
+# Only for root, install_missing and the default build: the arguments are this script's own, and
+# a sourced script without arguments would see them.
+own=("$@")
+set --
+source "$here/../common.sh"
+set -- "${own[@]}"
 args=()
 programs=()
 while (($#)); do
     case $1 in
     --seconds | --settle) args+=("$1" "$2"); shift 2 ;;
-    *) programs+=("$(realpath "$1")"); shift ;;
+    *)
+        program=$(realpath "$1")
+        [[ -d $program ]] && program=$program/app/tintalo
+        programs+=("$program")
+        shift
+        ;;
     esac
 done
-((${#programs[@]})) || programs=("$root/build/app/tintalo")
+((${#programs[@]})) || programs=("$build/app/tintalo")
 for p in "${programs[@]}"; do
-    [[ -x $p ]] || { echo "$p is not built" >&2; exit 1; }
+    [[ -f $p && -x $p ]] || { echo "$p is not built" >&2; exit 1; }
 done
-for tool in Xvfb xdotool; do
-    command -v "$tool" >/dev/null || { echo "missing: $tool (apt-get install xvfb xdotool)" >&2; exit 1; }
-done
-/usr/bin/python3 -c 'import Xlib' 2>/dev/null ||
-    { echo "missing: python3-xlib (apt-get install python3-xlib)" >&2; exit 1; }
+install_missing "the wake-up benchmark" Xvfb:xvfb xdotool:xdotool python:Xlib:python3-xlib
 
 source "$root/bench/privatexvfb.sh"
 unset QT_QPA_PLATFORM
