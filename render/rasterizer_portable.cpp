@@ -134,14 +134,6 @@ inline quint32 resolvePixel(const quint32 *sample)
     return pixel | 0xFF000000u;
 }
 
-// Puts the background and the farthest depth back into one pixel's samples. Written out rather
-// than looped, which the compiler keeps as a loop of single stores.
-inline void clearPixel(quint32 *sample, float *depth, quint32 background)
-{
-    sample[0] = sample[1] = sample[2] = sample[3] = background;
-    depth[0] = depth[1] = depth[2] = depth[3] = FarthestDepth;
-}
-
 } // namespace
 
 // A pixel whose four samples are equal (the inside of a triangle, and the background) is its
@@ -167,8 +159,7 @@ void resolveRowPortable(quint32 *samples, float *depths, quint32 *pixels, Run co
     quint32 *sample = samples + std::size_t(inside.first) * 4;
     float *depth = depths + std::size_t(inside.first) * 4;
     // Two pixels a step, which halves the loop's own instructions; the two pixels' samples
-    // cleared by one fill each, which GCC makes a few wide stores (it no longer merges the
-    // single stores of clearPixel() twice over).
+    // cleared by one fill each, which GCC makes a few wide stores.
     int column = inside.first;
     for (; column < inside.last; column += 2, pixel += 2, sample += 8, depth += 8) {
         pixel[0] = resolvePixel(sample);
@@ -178,7 +169,7 @@ void resolveRowPortable(quint32 *samples, float *depths, quint32 *pixels, Run co
     }
     if (column == inside.last) {
         pixel[0] = resolvePixel(sample);
-        clearPixel(sample, depth, background);
+        clearSamples(samples, depths, column, column, background);
     }
 }
 
