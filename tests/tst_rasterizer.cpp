@@ -2,7 +2,7 @@
 // reference, on triangles chosen to reach each of the vector paths' cases: small and large
 // triangles, flat edges, translucent colours, equal depths, clipping at the planes and the guard
 // band, runs that start and end on partly covered pixels, and runs of odd and even length, given
-// in clip space or through a perspective view (the vector paths transform vertices their own way).
+// in clip space or through a camera projection (the vector paths transform vertices their own way).
 // Each must give the same image as the reference, bit for bit, frame after frame (the kept
 // buffers carry each frame into the next), and a frame shows only its own triangles. Every path,
 // the reference included, must cover exactly the samples that the integer edge functions and the
@@ -43,17 +43,17 @@ void TestRasterizer::vectorPathsMatchPortable_data()
     QTest::addColumn<bool>("flatEdges");   // two corners share their y
     QTest::addColumn<bool>("translucent"); // colours with any alpha
     QTest::addColumn<float>("depthReach"); // clip z within +-depthReach (beyond 1: clipped)
-    // Through a turned perspective view rather than given in clip space, so that the vertex
+    // Through a turned camera projection rather than given in clip space, so that the vertex
     // transform's every product and sum counts.
-    QTest::addColumn<bool>("perspective");
+    QTest::addColumn<bool>("projected");
     QTest::newRow("small") << 0.3f << false << false << 0.9f << false;
     QTest::newRow("across the view") << 1.2f << false << false << 0.9f << false;
     QTest::newRow("past the guard band") << 9.0f << false << false << 0.9f << false;
     QTest::newRow("flat edges") << 1.2f << true << false << 0.9f << false;
     QTest::newRow("translucent") << 1.2f << false << true << 0.9f << false;
     QTest::newRow("near and far planes") << 1.2f << false << true << 1.5f << false;
-    QTest::newRow("in perspective") << 1.2f << false << false << 0.9f << true;
-    QTest::newRow("in perspective, past the planes") << 9.0f << false << true << 6.0f << true;
+    QTest::newRow("through a camera") << 1.2f << false << false << 0.9f << true;
+    QTest::newRow("through a camera, past the planes") << 9.0f << false << true << 6.0f << true;
 }
 
 void TestRasterizer::vectorPathsMatchPortable()
@@ -65,7 +65,7 @@ void TestRasterizer::vectorPathsMatchPortable()
     QFETCH(bool, flatEdges);
     QFETCH(bool, translucent);
     QFETCH(float, depthReach);
-    QFETCH(bool, perspective);
+    QFETCH(bool, projected);
 
     std::mt19937 random(20261215);
     auto uniform = [&](float bound) {
@@ -78,7 +78,7 @@ void TestRasterizer::vectorPathsMatchPortable()
     // Not a whole number of bands high, so the last band is short.
     const QSize size(301, 203);
     QMatrix4x4 transform;
-    if (perspective) {
+    if (projected) {
         transform.perspective(50.0f, 301.0f / 203.0f, 0.7f, 9.0f);
         transform.translate(0.1f, -0.2f, -4.0f);
         transform.rotate(33.0f, 0.3f, 1.0f, 0.2f);

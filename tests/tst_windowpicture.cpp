@@ -93,6 +93,8 @@ private:
     // The window on the screen of `ratio`, its animations `seconds` in and painted, then
     // painted again after a change of the scene or, with `buttonOnly`, of the button alone.
     void showAndRepaint(qreal ratio, double seconds, bool buttonOnly);
+    // The same for the current data row's ratio, seconds and buttonOnly.
+    void showRowAndRepaint();
     // What the window shows now, in device pixels.
     QImage shown() const;
 
@@ -140,6 +142,14 @@ void TestWindowPicture::showAndRepaint(qreal ratio, double seconds, bool buttonO
     }
 }
 
+void TestWindowPicture::showRowAndRepaint()
+{
+    QFETCH(qreal, ratio);
+    QFETCH(double, seconds);
+    QFETCH(bool, buttonOnly);
+    showAndRepaint(ratio, seconds, buttonOnly);
+}
+
 QImage TestWindowPicture::shown() const
 {
     QPaintDevice *device = m_form->backingStore()->paintDevice();
@@ -164,10 +174,7 @@ void TestWindowPicture::shownPictureIsTheTwoPassOne_data()
 
 void TestWindowPicture::shownPictureIsTheTwoPassOne()
 {
-    QFETCH(qreal, ratio);
-    QFETCH(double, seconds);
-    QFETCH(bool, buttonOnly);
-    showAndRepaint(ratio, seconds, buttonOnly);
+    showRowAndRepaint();
     const QImage window = shown();
     QVERIFY(!window.isNull());
 
@@ -193,10 +200,7 @@ void TestWindowPicture::shownPictureIsTheTwoPassOne()
 
 void TestWindowPicture::grabGivesTheShownPicture()
 {
-    QFETCH(qreal, ratio);
-    QFETCH(double, seconds);
-    QFETCH(bool, buttonOnly);
-    showAndRepaint(ratio, seconds, buttonOnly);
+    showRowAndRepaint();
     const QImage window = shown();
     QVERIFY(!window.isNull());
     const QImage grabbed = opaque(m_form->grab().toImage());
