@@ -7,6 +7,7 @@
 // this window cannot start within the target's ratio to the minimal one, no program that shows
 // these texts can.
 #include "japanesefont.h"
+#include "startupheap.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -41,10 +42,12 @@ void addCaption(QWidget *window, const QString &text, const QFont &font, QRect b
 
 int main(int argc, char *argv[])
 {
-    // As tintalo: the locale first (fontconfig parses numbers on the look-up thread), and the
-    // Japanese family looked up on a thread of its own while the QApplication is made.
+    // As tintalo: the locale first (fontconfig parses numbers on the look-up thread), the
+    // Japanese family looked up on a thread of its own while the QApplication is made, and the
+    // start's allocations (the CJK faces' tables among them) mapped in one go.
     std::setlocale(LC_ALL, "");
     PrefetchJapaneseSansSerifFamily();
+    PrepareStartupHeap();
     QApplication app(argc, argv);
     const QString family = JapaneseSansSerifFamily();
     const QFont bold20 = captionFont(family, 20, true);
