@@ -2,7 +2,8 @@
 """Times programs from launch until their first window is on screen and painted.
 
 Run by run.sh against an Xvfb server with a black root window and no window manager; it
-launches the programs in turn, RUNS times each, and prints the medians and their ratio.
+launches the programs in turn, RUNS times each, and prints the medians and their ratios (each
+program's to every one after it; the target is the first program's ratio to the last).
 
 How a run is timed, from outside the program:
   t0      just before the program is spawned;
@@ -173,11 +174,18 @@ def main():
         print(f"{name:<16}{statistics.median(mapped[name]):>15.1f}"
               f"{statistics.median(painted[name]):>16.1f}{min(painted[name]):>13.1f}"
               f"{max(painted[name]):>13.1f}")
+    # Each program against every later one; the target is the first program's ratio to the last.
     if len(programs) >= 2:
-        (first, _), (base, _) = programs[0], programs[-1]
-        ratio = statistics.median(painted[first]) / statistics.median(painted[base])
-        verdict = "met" if ratio <= 1.15 else "NOT met"
-        print(f"ratio {first}/{base} (painted medians): {ratio:.2f}  (target <= 1.15: {verdict})")
+        print("ratios of the painted medians")
+        names = [name for name, _ in programs]
+        base = names[-1]
+        for i, first in enumerate(names[:-1]):
+            for other in names[i + 1:]:
+                ratio = statistics.median(painted[first]) / statistics.median(painted[other])
+                line = f"  {first + '/' + other:<30}{ratio:>6.2f}"
+                if i == 0 and other == base:
+                    line += f"  (target <= 1.15: {'met' if ratio <= 1.15 else 'NOT met'})"
+                print(line)
 
 
 if __name__ == "__main__":

@@ -70,12 +70,15 @@ def main():
             delta = lambda notes, i, k: notes[i][k] - (notes[i - 1][k] if i else 0)
             print(f"  {step:<28}{median(1):>9.1f}{median(1, delta):>9.1f}"
                   f"{median(2, delta):>9.1f}{median(3, delta):>8.0f}")
+    # Each program against every later one.
     if len(programs) >= 2:
-        first, base = programs[0][0], programs[-1][0]
+        print("\nratios, frame flushed (medians)")
+        names = [name for name, _ in programs]
         flushed = {name: statistics.median(notes[-2][1] for notes in results[name])
-                   for name in (first, base)}
-        print(f"\nratio {first}/{base}, frame flushed (medians): "
-              f"{flushed[first] / flushed[base]:.2f}")
+                   for name in names}
+        for i, first in enumerate(names[:-1]):
+            for other in names[i + 1:]:
+                print(f"  {first + '/' + other:<30}{flushed[first] / flushed[other]:>6.2f}")
 
 
 if __name__ == "__main__":

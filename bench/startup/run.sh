@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Start-up benchmark: how long tintalo takes from launch until its window is shown and painted,
-# next to a minimal Qt Widgets window of the same size (bench_minimal_window). Both run under
-# their own Xvfb server, timed from outside by firstframe.py (its header says how), alternating,
-# RUNS times each; it prints medians and the ratio (target: tintalo at most 1.15x the minimal).
+# next to a minimal Qt Widgets window of the same size (bench_minimal_window) and to a window
+# that shows only tintalo's first-frame texts, as labels in its fonts (bench_captions_window: the
+# floor for any program that shows them). All run under their own Xvfb server, timed from
+# outside by firstframe.py (its header says how), alternating, RUNS times each; it prints medians
+# and the ratios tintalo/captions, tintalo/minimal and captions/minimal (target: tintalo at most
+# 1.15x the minimal).
 #
 # Both run inside a private D-Bus session, as programs on a desktop do. Without a session bus,
 # Qt's accessibility bridge makes libdbus autolaunch one through X11: every launch then forks
@@ -23,12 +26,18 @@ install_missing "the start-up benchmark" Xvfb:xvfb dbus-run-session:dbus-daemon 
 
 require_built bench_minimal_window
 minimal=$build/bench/bench_minimal_window
+captions=$build/bench/bench_captions_window
 tintalo=$build/app/tintalo
 programs=()
 if [[ -x $tintalo ]]; then
     programs+=("tintalo=$tintalo")
 else
-    echo "note: $tintalo is not built; timing the minimal window alone" >&2
+    echo "note: $tintalo is not built; timing it is left out" >&2
+fi
+if [[ -x $captions ]]; then
+    programs+=("captions=$captions")
+else
+    echo "note: $captions is not built; timing it is left out" >&2
 fi
 programs+=("minimal=$minimal")
 
