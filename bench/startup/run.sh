@@ -7,10 +7,10 @@
 # and the ratios tintalo/captions, tintalo/minimal and captions/minimal (target: tintalo at most
 # 1.15x the minimal).
 #
-# Both run inside a private D-Bus session, as programs on a desktop do. Without a session bus,
+# They run inside a private D-Bus session, as programs on a desktop do. Without a session bus,
 # Qt's accessibility bridge makes libdbus autolaunch one through X11: every launch then forks
 # dbus-launch and waits some 7 ms for it, a cost no desktop session has, which would be added to
-# both figures alike and flatten their ratio.
+# every figure alike and flatten the ratios.
 #
 #   bash bench/startup/run.sh [BUILD_DIR [RUNS]]      defaults: build, 15
 #
