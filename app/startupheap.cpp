@@ -1,19 +1,13 @@
 #include "startupheap.h"
 
-// First, for the C library's own macros (__GLIBC__) that the choice below looks at.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
-#if defined(__linux__) && defined(__GLIBC__)
+#if TINTALO_STARTUP_HEAP
 #include <malloc.h>
-#include <sys/mman.h>
 #include <unistd.h>
-#endif
 
-// mallinfo2() came with version 2.33 of the GNU C library.
-#if defined(__linux__) && defined(__GLIBC__) && defined(MADV_POPULATE_WRITE) &&                    \
-    (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
 namespace {
 // The main thread's heap holds some 5.3 MiB at the first frame (a 100% scale window with the
 // fonts in the desktop's Japanese sans-serif). A shortfall is simply faulted in as it is used.

@@ -15,6 +15,21 @@
 // Elsewhere (another C library, an older kernel) both do nothing, and pages are mapped as they
 // are first used. Uses the C library and the kernel only.
 
+// First, for the C library's own macros (__GLIBC__) that the choice below looks at.
+#include <cstddef>
+#if defined(__linux__) && defined(__GLIBC__)
+#include <sys/mman.h>
+#endif
+
+// Where both are done: the GNU C library from 2.33 (mallinfo2(), which the preparation checks
+// its memory with) on Linux, with a kernel header that has MADV_POPULATE_WRITE.
+#if defined(__linux__) && defined(__GLIBC__) && defined(MADV_POPULATE_WRITE) &&                    \
+    (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
+#define TINTALO_STARTUP_HEAP 1
+#else
+#define TINTALO_STARTUP_HEAP 0
+#endif
+
 // Called in main before the QApplication is made.
 void PrepareStartupHeap();
 

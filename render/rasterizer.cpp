@@ -192,10 +192,6 @@ SoftwareRasterizer::Path fastestPath()
     return fastest;
 }
 
-} // namespace
-
-namespace {
-
 // A slot that no edge takes: an unbounded stand-in, on the right for slots 0 and 1 and on the
 // left for 2 and 3.
 void fillStandIn(Triangle &t, std::size_t slot)

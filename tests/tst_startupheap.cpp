@@ -5,9 +5,8 @@
 #include <cstdlib>
 #include <memory>
 
-#if defined(__linux__) && defined(__GLIBC__)
+#if TINTALO_STARTUP_HEAP
 #include <malloc.h>
-#include <sys/mman.h>
 #endif
 
 // The start's memory must be on the heap, where the start's large blocks are carved from it, and
@@ -24,8 +23,7 @@ void TestStartupHeap::releaseReturnsTheHeap()
 {
 #if defined(__SANITIZE_ADDRESS__)
     QSKIP("AddressSanitizer's allocator stands in for the C library's");
-#elif defined(__linux__) && defined(__GLIBC__) && defined(MADV_POPULATE_WRITE) &&                  \
-    (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
+#elif TINTALO_STARTUP_HEAP
     // Another allocator put in the C library's place keeps no such figures.
     if (mallinfo2().arena == 0)
         QSKIP("the allocator in use is not the C library's");
