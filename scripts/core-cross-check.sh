@@ -20,9 +20,9 @@ for target in aarch64-linux-gnu arm-linux-gnueabihf; do
     echo "== $target"
     for test in "${tests[@]}"; do
         "$moc" "tests/$test.cpp" -o "$out/$test.moc"
-        "$target-g++" -std=c++20 -O2 -fPIC -Wall -Wextra -Wconversion -Icore -Itests -I"$out" \
+        "$target-g++" -std=c++20 -O2 -fPIC -Wall -Wextra -Wconversion -Icore -Itests/support -I"$out" \
             -I"$qt" -I"$qt/QtCore" -I"$qt/QtTest" \
-            "tests/$test.cpp" core/*.cpp -o "$out/$test" -lQt6Test -lQt6Core
+            "tests/$test.cpp" core/*.cpp tests/support/*.cpp -o "$out/$test" -lQt6Test -lQt6Core
         # Under qemu-user Qt Test's watchdog thread keeps the main thread spinning in
         # initTestCase (qemu 7.2 here); Qt Test starts no watchdog under a tracer, so strace is
         # the tracer, writing nowhere.

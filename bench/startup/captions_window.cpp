@@ -14,7 +14,6 @@
 #include <QLabel>
 #include <QWidget>
 
-#include <clocale>
 #include <utility>
 
 namespace {
@@ -42,14 +41,10 @@ void addCaption(QWidget *window, const QString &text, const QFont &font, QRect b
 
 int main(int argc, char *argv[])
 {
-    // As tintalo: the locale first (fontconfig parses numbers on the look-up thread), the
-    // Japanese family looked up on a thread of its own while the QApplication is made, and the
-    // start's allocations (the CJK faces' tables among them) mapped in one go.
-    std::setlocale(LC_ALL, "");
-    PrefetchJapaneseSansSerifFamily();
-    PrepareStartupHeap();
+    // As tintalo: the start's allocations (the CJK faces' tables among them) mapped in one go.
+    prepareStartupHeap();
     QApplication app(argc, argv);
-    const QString family = JapaneseSansSerifFamily();
+    const QString family = japaneseSansSerifFamily();
     const QFont bold20 = captionFont(family, 20, true);
     const QFont regular11 = captionFont(family, 11, false);
     const QFont regular20 = captionFont(family, 20, false);

@@ -6,7 +6,7 @@
 #   x11           Xvfb, Qt's xcb plugin
 #   wayland       weston's headless backend with the pixman renderer, Qt's wayland plugin with
 #                 its own window frame: what GNOME and weston give, where the compositor leaves
-#                 frames to the client (Qt 6.4 then sets EGL up, see app/waylandframes.h)
+#                 frames to the client (Qt 6.4 then sets EGL up, see app/platform/waylandframes.h)
 #   wayland-ssd   the same weston, with the window frame left to the compositor: the state the
 #                 program puts itself in where the compositor offers to draw frames (KDE Plasma,
 #                 sway...). weston draws none, so the variable is set from outside here.
