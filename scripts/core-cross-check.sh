@@ -8,7 +8,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 moc=/usr/lib/qt6/libexec/moc
-tests=(tst_numbertext tst_decimalrandom tst_colorvalue tst_commands)
+tests=(tst_numbertext tst_extendedvalue tst_decimalchecker tst_decimalrandom tst_colorvalue
+       tst_commands)
 for target in aarch64-linux-gnu arm-linux-gnueabihf; do
     out=build-core-$target
     mkdir -p "$out"
