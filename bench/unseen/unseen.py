@@ -101,17 +101,15 @@ def main():
     parser.add_argument("programs", nargs="*")
     parser.add_argument("--default", help="the program when none is given")
     parser.add_argument("--seconds", type=float, default=10)
-    parser.add_argument("--settle", type=float, default=1)
     args = parser.parse_args()
     args.programs = args.programs or [args.default]
-    results = [run(p, args.seconds, args.settle) for p in args.programs]
+    results = [run(p, args.seconds, settle=1) for p in args.programs]
     print(f"{args.seconds:g} s a phase; load average {os.getloadavg()[0]:.1f} at the end; "
           "per second, for each program: main-thread wake-ups, all threads', CPU %")
     for r, (phase, _) in enumerate(results[0]):
         cells = [f"{m:7.1f} {t:7.1f} {c:6.2f} %" for m, t, c in (rows[r][1] for rows in results)]
         print(f"  {phase:<12}" + "   |".join(cells))
-    for i, program in enumerate(args.programs):
-        print(f"{i + 1}: {program}")
+    print("  ".join(f"{i + 1}: {program}" for i, program in enumerate(args.programs)))
 
 
 if __name__ == "__main__":
