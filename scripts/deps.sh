@@ -30,7 +30,7 @@ test_packages=(
     locales
     # The Wayland smoke test: a headless compositor.
     weston
-    # Benchmarks (bench/startup, bench/endurance) and the README picture (scripts/screenshot.sh).
+    # Benchmarks (bench/) and the README picture (scripts/screenshot.sh).
     dbus-daemon valgrind xdotool
 )
 
