@@ -1,3 +1,4 @@
+#include "commandline.h"
 #include "japanesefont.h"
 #include "platformfailure.h"
 #include "startupheap.h"
@@ -14,6 +15,8 @@ int main(int argc, char *argv[])
     // The QApplication sets the user's locale as it is made; setting it first keeps it from
     // changing under fontconfig's number parsing on the thread that looks up the font meanwhile.
     std::setlocale(LC_ALL, "");
+    if (IsCommandLineRun(argc, argv))
+        return RunCommandLine(argc, argv);
     PrefetchJapaneseSansSerifFamily();
     // While the font is looked up: before the QApplication, which allocates the first of it.
     PrepareStartupHeap();
