@@ -119,14 +119,14 @@ int Run(QStringList arguments)
         }
         return 0;
     } catch (const tintalo::Exception &error) {
-        Print(stderr, TApplication::ExceptionText(error.Message) + u'\n');
+        Print(stderr, TApplication::exceptionText(error.Message) + u'\n');
         return 1;
     }
 }
 
 } // namespace
 
-bool IsCommandLineRun(int argc, const char *const *argv)
+bool isCommandLineRun(int argc, const char *const *argv)
 {
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
@@ -141,14 +141,14 @@ bool IsCommandLineRun(int argc, const char *const *argv)
     return false;
 }
 
-int RunCommandLine(int argc, char *argv[]) noexcept
+int runCommandLine(int argc, char *argv[]) noexcept
 {
     try {
         // Qt's core application only: its arguments in the system's own encoding, no display.
         QCoreApplication core(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("tintalo"));
         QCoreApplication::setApplicationVersion(QStringLiteral(TINTALO_VERSION));
-        UseLocaleDecimalSeparator();
+        useLocaleDecimalSeparator();
         return Run(QCoreApplication::arguments());
     } catch (...) {
         std::fputs("tintalo: out of memory\n", stderr);

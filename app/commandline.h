@@ -18,7 +18,7 @@
 
 // Whether the arguments ask for a run without the window: any of the options above. The
 // window's own start-up takes every other argument (Qt's -platform, say) as before.
-bool IsCommandLineRun(int argc, const char *const *argv);
+bool isCommandLineRun(int argc, const char *const *argv);
 
 // Runs that command line and returns the exit status. Never throws.
-int RunCommandLine(int argc, char *argv[]) noexcept;
+int runCommandLine(int argc, char *argv[]) noexcept;

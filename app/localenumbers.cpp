@@ -5,7 +5,7 @@
 #include <QLocale>
 #include <QString>
 
-void UseLocaleDecimalSeparator()
+void useLocaleDecimalSeparator()
 {
     const QString decimalPoint = QLocale::system().decimalPoint();
     tintalo::SetDecimalSeparator(tintalo::DecimalSeparatorFromLocale(

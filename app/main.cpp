@@ -1,5 +1,4 @@
 #include "commandline.h"
-#include "japanesefont.h"
 #include "platformfailure.h"
 #include "startupheap.h"
 #include "tapplication.h"
@@ -8,23 +7,18 @@
 
 #include <QApplication>
 
-#include <clocale>
-
 int main(int argc, char *argv[])
 {
-    // The QApplication sets the user's locale as it is made; setting it first keeps it from
-    // changing under fontconfig's number parsing on the thread that looks up the font meanwhile.
-    std::setlocale(LC_ALL, "");
-    if (IsCommandLineRun(argc, argv))
-        return RunCommandLine(argc, argv);
-    PrefetchJapaneseSansSerifFamily();
-    // While the font is looked up: before the QApplication, which allocates the first of it.
-    PrepareStartupHeap();
-    ExitCleanlyIfNoPlatform();
-    PreferCompositorWindowFrames(argc, argv);
+    // Before anything of the window or the display exists.
+    if (isCommandLineRun(argc, argv))
+        return runCommandLine(argc, argv);
+    // Before the QApplication, which allocates the first of the start's memory.
+    prepareStartupHeap();
+    exitCleanlyIfNoPlatform();
+    preferCompositorWindowFrames(argc, argv);
     QApplication toolkit(argc, argv);
     TApplication application;
-    return application.Execute([] {
+    return application.execute([] {
         Application->Initialize();
         Application->CreateForm(Form1);
         Application->Run();

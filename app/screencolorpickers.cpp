@@ -9,7 +9,7 @@
 
 #include <QGuiApplication>
 
-void InstallScreenColorPicker()
+void installScreenColorPicker()
 {
     const QString platform = QGuiApplication::platformName();
     if (platform == QLatin1String("xcb") || platform == QLatin1String("windows")) {

@@ -32,7 +32,7 @@
 #include <limits>
 #include <memory>
 
-void EndWithTest(QProcess &process)
+void endWithTest(QProcess &process)
 {
 #ifdef __linux__
     process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
@@ -304,7 +304,7 @@ int main(int argc, char *argv[])
     QProcess daemon;
     // Its messages are not the test's, and it must not outlive a test that aborts.
     daemon.setStandardErrorFile(QProcess::nullDevice());
-    EndWithTest(daemon);
+    endWithTest(daemon);
     daemon.start(QStringLiteral("dbus-daemon"),
                  {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
                   QStringLiteral("--print-address=1")});

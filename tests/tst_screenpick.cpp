@@ -173,7 +173,7 @@ void TestScreenPick::escapeCancels()
 }
 
 // Runs on an Xvfb of its own: Qt's xcb platform, whatever the environment says.
-static void EndWithTest(QProcess &process)
+static void endWithTest(QProcess &process)
 {
 #ifdef __linux__
     process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
@@ -191,7 +191,7 @@ int main(int argc, char *argv[])
                        QStringLiteral("-nolisten"), QStringLiteral("tcp")});
     // Its messages are not the test's, and it must not outlive a test that aborts.
     xvfb.setStandardErrorFile(QProcess::nullDevice());
-    EndWithTest(xvfb);
+    endWithTest(xvfb);
     xvfb.start();
     QByteArray display;
     if (xvfb.waitForStarted(10000))
