@@ -1,3 +1,4 @@
+#include "commandline.h"
 #include "platformfailure.h"
 #include "startupheap.h"
 #include "tapplication.h"
@@ -8,6 +9,9 @@
 
 int main(int argc, char *argv[])
 {
+    // Before anything of the window or the display exists.
+    if (isCommandLineRun(argc, argv))
+        return runCommandLine(argc, argv);
     // Before the QApplication, which allocates the first of the start's memory.
     prepareStartupHeap();
     exitCleanlyIfNoPlatform();

@@ -4,8 +4,9 @@
 #include "errorbox.h"
 #include "handlerguard.h"
 #include "japanesefont.h"
-#include "numbertext.h"
+#include "localenumbers.h"
 #include "qttranslations.h"
+#include "screencolorpickers.h"
 #include "startupheap.h"
 #include "x11coverage.h"
 
@@ -13,7 +14,6 @@
 #include <QFont>
 #include <QIcon>
 #include <QImageReader>
-#include <QLocale>
 #include <QTimer>
 
 #include <utility>
@@ -69,9 +69,7 @@ static void initIconResources()
 
 TApplication::TApplication()
 {
-    const QString decimalPoint = QLocale::system().decimalPoint();
-    tintalo::SetDecimalSeparator(tintalo::DecimalSeparatorFromLocale(
-        {QStringView(decimalPoint).utf16(), static_cast<std::size_t>(decimalPoint.size())}));
+    useLocaleDecimalSeparator();
     Application = this;
     setExceptionHandler([this](std::exception_ptr error) { HandleException(error); });
     // Qt caches an object's accessible interface the first time anything asks for it, which a
@@ -119,6 +117,7 @@ void TApplication::Initialize()
     // Installed before any window exists: a translator installed later sends every widget a
     // language change, and each repaints.
     installQtTranslations(*QCoreApplication::instance());
+    installScreenColorPicker();
 }
 
 // Set once the first frame is on the screen (Run): nothing inside the window shows the icon, and

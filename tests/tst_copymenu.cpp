@@ -27,6 +27,10 @@ private slots:
     void keyboardOpensMenu();
     void entryBoxesKeepTheirMenus_data();
     void entryBoxesKeepTheirMenus();
+    void codeReadyCopies_data();
+    void codeReadyCopies();
+    void colorFromClipboard_data();
+    void colorFromClipboard();
 
 private:
     void Convert(const QString &number)
@@ -129,16 +133,23 @@ void TestCopyMenu::menuNamesEachResult()
     const QPoint background(620, 70);
     QMenu *menu = RightClickAt(background);
     QVERIFY(menu);
-    QCOMPARE(Items(menu), (QStringList{"１６進をコピー", "10進をコピー", "--", "Bをコピー",
-                                       "Gをコピー", "Rをコピー", "１６進をコピー", "10進をコピー"}));
-    QCOMPARE(Items(menu, true), QStringList{"--"});
+    QCOMPARE(Items(menu), (QStringList{"１６進をコピー", "１６進をコード用にコピー", "10進をコピー",
+                                       "--", "Bをコピー", "Gをコピー", "Rをコピー",
+                                       "１６進をコピー", "１６進をコード用にコピー", "10進をコピー",
+                                       "--", "画面から色を取得", "クリップボードの色を取得"}));
+    // Nothing to copy yet; the offscreen platform has no screen to pick from, and the clipboard
+    // holds no colour.
+    QCOMPARE(Items(menu, true), (QStringList{"--", "--"}));
     menu->close();
 
     Convert(QStringLiteral("65280")); // the decimal path leaves Label16 empty
     menu = RightClickAt(background);
-    QCOMPARE(Items(menu), (QStringList{"１６進「FF0000FF」をコピー", "10進「4278190335」をコピー",
-                                       "--", "B「0」をコピー", "G「255」をコピー", "R「0」をコピー",
-                                       "１６進「0000FF00」をコピー", "10進をコピー"}));
+    QCOMPARE(
+        Items(menu),
+        (QStringList{"１６進「FF0000FF」をコピー", "１６進をコード用にコピー",
+                     "10進「4278190335」をコピー", "--", "B「0」をコピー", "G「255」をコピー",
+                     "R「0」をコピー", "１６進「0000FF00」をコピー", "１６進をコード用にコピー",
+                     "10進をコピー", "--", "画面から色を取得", "クリップボードの色を取得"}));
     QVERIFY(!Items(menu, true).contains("10進をコピー"));
     QCOMPARE(menu->activeAction(), nullptr);
     QTest::keyClick(menu, Qt::Key_Escape);
@@ -166,6 +177,8 @@ void TestCopyMenu::keyboardOpensMenu()
     QVERIFY(menu);
     QCOMPARE(menu->objectName(), QStringLiteral("ResultCopyMenu"));
     QCOMPARE(menu->activeAction(), menu->actions().first());
+    // Past the code-ready forms of the first result.
+    QTest::keyClick(menu, Qt::Key_Down);
     QTest::keyClick(menu, Qt::Key_Down);
     QTest::keyClick(menu, Qt::Key_Return);
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("4278190335"));
@@ -191,6 +204,110 @@ void TestCopyMenu::entryBoxesKeepTheirMenus()
     QWidget *menu = QApplication::activePopupWidget();
     QVERIFY(menu);
     QCOMPARE(menu->objectName(), QStringLiteral("qt_edit_menu"));
+}
+
+void TestCopyMenu::codeReadyCopies_data()
+{
+    QTest::addColumn<QString>("number"); // typed into the lower box
+    QTest::addColumn<int>("section");    // the first or the second hexadecimal result
+    QTest::addColumn<QStringList>("items");
+    QTest::addColumn<QStringList>("copied");
+    // The upper result comes from B 255.
+    QTest::newRow("FF0000FF") << "0" << 0
+                              << QStringList{"「0xFF0000FF」をコピー", "「$FF0000FF」をコピー",
+                                             "CSS「#0000FF」をコピー（アルファ値なし）"}
+                              << QStringList{"0xFF0000FF", "$FF0000FF", "#0000FF"};
+    QTest::newRow("0x80102030") << "0x80102030" << 1
+                                << QStringList{"「0x80102030」をコピー", "「$80102030」をコピー",
+                                               "CSS「#102030」をコピー（アルファ値なし）"}
+                                << QStringList{"0x80102030", "$80102030", "#102030"};
+}
+
+// Each item copies exactly the text between its brackets.
+void TestCopyMenu::codeReadyCopies()
+{
+    QFETCH(QString, number);
+    QFETCH(int, section);
+    QFETCH(QStringList, items);
+    QFETCH(QStringList, copied);
+    Convert(number);
+    QMenu *menu = RightClickAt(QPoint(620, 70));
+    QVERIFY(menu);
+    QList<QMenu *> forms;
+    for (QAction *action : menu->actions())
+        if (action->menu())
+            forms << action->menu();
+    QCOMPARE(forms.size(), 2);
+    QMenu *chosen = forms[section];
+    QVERIFY(chosen->isEnabled());
+    QCOMPARE(Items(chosen), items);
+    for (int i = 0; i < items.size(); ++i) {
+        chosen->actions()[i]->trigger();
+        QCOMPARE(QApplication::clipboard()->text(), copied[i]);
+    }
+}
+
+void TestCopyMenu::colorFromClipboard_data()
+{
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<QString>("item"); // empty: the command is disabled
+    QTest::addColumn<QStringList>("boxes");
+    QTest::addColumn<QString>("number");
+
+    QTest::newRow("#1E90FF") << "#1E90FF"
+                             << "クリップボードの色「#1E90FF」を取得"
+                             << QStringList{"255", "144", "30"} << "FF1E90FF";
+    QTest::newRow("#f80") << "#f80"
+                          << "クリップボードの色「#FF8800」を取得" << QStringList{"0", "136", "255"}
+                          << "FFFF8800";
+    QTest::newRow("rgb(30, 144, 255)")
+        << "rgb(30, 144, 255)"
+        << "クリップボードの色「#1E90FF」を取得" << QStringList{"255", "144", "30"} << "FF1E90FF";
+    QTest::newRow("rgb(1,2,3) and a line break") << "rgb(1,2,3)\n"
+                                  << "クリップボードの色「#010203」を取得"
+                                  << QStringList{"3", "2", "1"} << "FF010203";
+    // None of the forms: the command stays disabled and its shortcut does nothing.
+    QTest::newRow("1E90FF") << "1E90FF" << QString() << QStringList{"0", "0", "0"} << QString();
+    QTest::newRow("rgb(300, 0, 0)")
+        << "rgb(300, 0, 0)" << QString() << QStringList{"0", "0", "0"} << QString();
+    QTest::newRow("<b>#1E90FF</b>")
+        << "<b>#1E90FF</b>" << QString() << QStringList{"0", "0", "0"} << QString();
+    QTest::newRow("empty") << "" << QString() << QStringList{"0", "0", "0"} << QString();
+}
+
+// The command fills B, G and R and runs the conversion as the button does; the menu item and
+// the shortcut are the same command.
+void TestCopyMenu::colorFromClipboard()
+{
+    QFETCH(QString, clipboard);
+    QFETCH(QString, item);
+    QFETCH(QStringList, boxes);
+    QFETCH(QString, number);
+    QApplication::clipboard()->setText(clipboard);
+
+    QMenu *menu = RightClickAt(QPoint(620, 70));
+    QVERIFY(menu);
+    QAction *command = menu->actions().constLast();
+    QCOMPARE(command->isEnabled(), !item.isEmpty());
+    if (!item.isEmpty()) {
+        QCOMPARE(command->text(), item);
+        command->trigger();
+    }
+    menu->close();
+    QCOMPARE((QStringList{m_form->Edit1->text(), m_form->Edit2->text(), m_form->Edit3->text()}),
+             boxes);
+    QCOMPARE(m_form->Label4->text(), number);
+
+    // The shortcut, from a fresh window.
+    init();
+    QApplication::setActiveWindow(m_form.get());
+    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    QApplication::clipboard()->setText(clipboard);
+    m_form->Edit2->setFocus();
+    QTest::keyClick(m_form->windowHandle(), Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE((QStringList{m_form->Edit1->text(), m_form->Edit2->text(), m_form->Edit3->text()}),
+             boxes);
+    QCOMPARE(m_form->Label4->text(), number);
 }
 
 QTEST_MAIN(TestCopyMenu)

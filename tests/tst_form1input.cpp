@@ -20,6 +20,8 @@ private slots:
     void tabOrder();
     void buttonKeys_data();
     void buttonKeys();
+    void enterConverts_data();
+    void enterConverts();
     void rgbToNumberClicks();
     void numberToRgbClicks();
     void failingRunChangesNothing_data();
@@ -82,6 +84,67 @@ void TestForm1Input::buttonKeys()
     QTest::keyClick(m_window.form->CornerButton1, Qt::Key(key), modifiers);
     QCOMPARE(closed.count(), 1);
     QVERIFY(!m_window.form->isVisible());
+}
+
+void TestForm1Input::enterConverts_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("label");  // the result label to read
+    QTest::addColumn<QString>("result"); // its text afterwards
+    QTest::addColumn<QString>("box");    // the error box's text, if any
+    const int enter = int(Qt::Key_Enter), returnKey = int(Qt::Key_Return);
+    QTest::newRow("Edit1 255, Return") << "Edit1"
+                                       << "255" << returnKey << "Label4"
+                                       << "FF0000FF" << QString();
+    QTest::newRow("Edit2 255, keypad Enter") << "Edit2"
+                                             << "255" << enter << "Label4"
+                                             << "FF00FF00" << QString();
+    QTest::newRow("Edit3 255, Return") << "Edit3"
+                                       << "255" << returnKey << "Label4"
+                                       << "FFFF0000" << QString();
+    QTest::newRow("Edit4 0xFF, Return") << "Edit4"
+                                        << "0xFF" << returnKey << "Label12"
+                                        << "000000FF" << QString();
+    QTest::newRow("Edit4 65280, keypad Enter") << "Edit4"
+                                               << "65280" << enter << "Label14"
+                                               << "255" << QString();
+    // A bad text brings the box its button brings, and changes nothing.
+    QTest::newRow("Edit1 abc, Return")
+        << "Edit1"
+        << "abc" << returnKey << "Label4" << QString() << "''abc'' は整数ではありません.";
+    QTest::newRow("Edit4 xyz, keypad Enter")
+        << "Edit4"
+        << "xyz" << enter << "Label12" << QString() << "'xyz' は浮動小数点数ではありません.";
+}
+
+// Enter in an entry box runs that box's conversion, as its button does; the focus stays.
+void TestForm1Input::enterConverts()
+{
+    QFETCH(QString, edit);
+    QFETCH(QString, text);
+    QFETCH(int, key);
+    QFETCH(QString, label);
+    QFETCH(QString, result);
+    QFETCH(QString, box);
+    BoxCatcher boxes;
+    QApplication::setActiveWindow(m_window.form.get());
+    QVERIFY(QTest::qWaitForWindowActive(m_window.form.get()));
+    auto *entry = m_window.form->findChild<TEdit *>(edit);
+    entry->setFocus();
+    entry->setText(text);
+    QTest::keyClick(entry, Qt::Key(key),
+                    key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    if (!box.isEmpty())
+        QTRY_COMPARE(boxes.boxes.size(), 1);
+    QCOMPARE(m_window.form->findChild<TLabel *>(label)->text(), result);
+    QStringList shown;
+    for (const ShownBox &each : boxes.boxes)
+        shown << each.text;
+    QCOMPARE(shown, box.isEmpty() ? QStringList() : QStringList{box});
+    QCOMPARE(entry->text(), text);
+    QCOMPARE(m_window.form->focusWidget(), entry);
 }
 
 void TestForm1Input::rgbToNumberClicks()

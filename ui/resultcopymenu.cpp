@@ -1,5 +1,6 @@
 #include "resultcopymenu.h"
 
+#include "colorcode.h"
 #include "tlabel.h"
 
 #include <QApplication>
@@ -53,8 +54,30 @@ TLabel *ResultCopyMenu::resultAt(QPoint formPoint) const
     return nullptr;
 }
 
+void ResultCopyMenu::addCodeReadyCopies(QMenu *menu, const QString &caption, const QString &hexText)
+{
+    QMenu *forms = menu->addMenu(caption + QStringLiteral("をコード用にコピー"));
+    bool isNumber = false;
+    const uint value = hexText.toUInt(&isNumber, 16);
+    forms->setEnabled(isNumber);
+    if (!isNumber)
+        return;
+    const tintalo::CodeTexts texts = tintalo::ColorToCodeTexts(value);
+    const auto add = [forms](const QString &prefix, const std::u16string &code,
+                             const QString &suffix) {
+        const QString copied = QString::fromStdU16String(code);
+        QAction *action = forms->addAction(prefix + u'「' + copied + u'」' + suffix);
+        connect(action, &QAction::triggered, action,
+                [copied] { QApplication::clipboard()->setText(copied); });
+    };
+    add(QString(), texts.CHex, QStringLiteral("をコピー"));
+    add(QString(), texts.PascalHex, QStringLiteral("をコピー"));
+    add(QStringLiteral("CSS"), texts.Css, QStringLiteral("をコピー（アルファ値なし）"));
+}
+
 void ResultCopyMenu::open(const QContextMenuEvent &request)
 {
+    emit aboutToOpen();
     auto *menu = new QMenu(m_form);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->setObjectName(QStringLiteral("ResultCopyMenu"));
@@ -76,6 +99,12 @@ void ResultCopyMenu::open(const QContextMenuEvent &request)
                 [text] { QApplication::clipboard()->setText(text); });
         if (action->isEnabled() && (pointed ? results[i].label == pointed : !highlighted))
             highlighted = action;
+        if (results[i].hex)
+            addCodeReadyCopies(menu, caption, text);
+    }
+    if (!m_commands.isEmpty()) {
+        menu->addSeparator();
+        menu->addActions(m_commands);
     }
     if (byMouse && !pointed)
         highlighted = nullptr;

@@ -4,8 +4,11 @@
 #include <QObject>
 
 #include <functional>
+#include <utility>
 
+class QAction;
 class QContextMenuEvent;
+class QMenu;
 class QWidget;
 class TLabel;
 
@@ -19,6 +22,10 @@ class TLabel;
 // under the pointer and highlighted, so a second click or Enter copies it. The menu key and
 // Shift+F10 open the same menu, with the first result highlighted, where the focused control has
 // no menu of its own.
+//
+// A hexadecimal result has a submenu beside its item with the number as code takes it ("0x…",
+// "$…") and the colour as a stylesheet takes it ("#RRGGBB", alpha dropped); each item copies
+// exactly the text it shows. The window's other commands (setCommands) follow the results.
 class ResultCopyMenu : public QObject
 {
     Q_OBJECT
@@ -29,6 +36,7 @@ public:
         TLabel *label;
         TLabel *caption; // the label beside it that names it, or the one that names its kind
         bool captionBeside;
+        bool hex = false; // eight hexadecimal digits: offers the code-ready forms
     };
 
     using Results = std::function<QList<Result>()>;
@@ -39,14 +47,23 @@ public:
     // conversion.
     ResultCopyMenu(QWidget *form, Results results, int firstOfSecondConversion);
 
+    // Shown after a separator below the results; the caller owns them and keeps their enabled
+    // state, which it can bring up to date on aboutToOpen.
+    void setCommands(QList<QAction *> commands) { m_commands = std::move(commands); }
+
+signals:
+    void aboutToOpen();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void open(const QContextMenuEvent &request);
     TLabel *resultAt(QPoint formPoint) const;
+    static void addCodeReadyCopies(QMenu *menu, const QString &caption, const QString &hexText);
 
     QWidget *m_form;
     Results m_results;
     int m_firstOfSecondConversion;
+    QList<QAction *> m_commands;
 };

@@ -1,5 +1,6 @@
 #include "tform1.h"
 
+#include "colorinputs.h"
 #include "commands.h"
 #include "resultcopymenu.h"
 #include "tanimationclock.h"
@@ -30,14 +31,25 @@ TForm1::TForm1(QWidget *parent) : TForm(parent)
     });
     // Each result with the caption that names it, in reading order: the RGB-to-number results,
     // then, after a separator, the number-to-RGB ones.
-    new ResultCopyMenu(
+    auto *menu = new ResultCopyMenu(
         this,
         [this]() -> QList<ResultCopyMenu::Result> {
-            return {{Label4, Label6, true},   {Label5, Label8, true},   {Label13, Label9, true},
-                    {Label14, Label10, true}, {Label15, Label11, true}, {Label12, Label6, false},
+            return {{Label4, Label6, true, true}, {Label5, Label8, true},
+                    {Label13, Label9, true},      {Label14, Label10, true},
+                    {Label15, Label11, true},     {Label12, Label6, false, true},
                     {Label16, Label8, false}};
         },
         2);
+    // A colour from the screen or the clipboard goes through the boxes and the button, as if
+    // typed and clicked.
+    auto *inputs = new ColorInputs(this, [this](const tintalo::Components &color) {
+        Edit1->setText(toQString(tintalo::ComponentToText(color.Blue)));
+        Edit2->setText(toQString(tintalo::ComponentToText(color.Green)));
+        Edit3->setText(toQString(tintalo::ComponentToText(color.Red)));
+        Button1->click();
+    });
+    menu->setCommands(inputs->actions());
+    connect(menu, &ResultCopyMenu::aboutToOpen, inputs, &ColorInputs::refresh);
     // Nothing animates while the window cannot be seen: the clock sleeps, and on the way back it
     // brings the animations to where they would be before the first frame is painted.
     connect(this, &TForm::seenChanged, this,
@@ -57,6 +69,10 @@ void TForm1::connectComponents()
     // The exit button fades over the preview on every clock event; the preview's paint blends
     // it in the same pass (see TCornerButton, Painting through a host).
     CornerButton1->setPaintHost(Viewport3D1);
+    // Enter in an entry box runs its conversion through its button, as a click does.
+    for (TEdit *edit : {Edit1, Edit2, Edit3})
+        connect(edit, &QLineEdit::returnPressed, Button1, &QAbstractButton::click);
+    connect(Edit4, &QLineEdit::returnPressed, Button2, &QAbstractButton::click);
     Viewport3D1->setOverlay([button = QPointer<TCornerButton>(CornerButton1)](QPainter &painter) {
         if (button)
             button->paintOver(painter);
