@@ -6,6 +6,7 @@
 #include "japanesefont.h"
 #include "numbertext.h"
 #include "qttranslations.h"
+#include "selectionguard.h"
 #include "startupheap.h"
 #include "x11coverage.h"
 
@@ -119,6 +120,7 @@ void TApplication::Initialize()
     // Installed before any window exists: a translator installed later sends every widget a
     // language change, and each repaints.
     InstallQtTranslations(*QCoreApplication::instance());
+    guardSelectionRequests();
 }
 
 // Set once the first frame is on the screen (Run): nothing inside the window shows the icon, and
