@@ -193,6 +193,7 @@ QString TApplication::ExceptionText(const std::u16string &message)
 
 void TApplication::ShowException(const tintalo::Exception &error)
 {
-    ErrorBox box(ExceptionText(error.Message), m_mainForm);
+    ErrorBox box(ExceptionText(error.Message), m_mainForm, qsizetype(error.QuotedStart),
+                 qsizetype(error.QuotedLength));
     box.exec();
 }
