@@ -1,6 +1,7 @@
 #include "tapplication.h"
 
 #include "accessibleinterfaces.h"
+#include "clipboardwait.h"
 #include "errorbox.h"
 #include "handlerguard.h"
 #include "japanesefont.h"
@@ -121,6 +122,7 @@ void TApplication::Initialize()
     // language change, and each repaints.
     InstallQtTranslations(*QCoreApplication::instance());
     guardSelectionRequests();
+    limitClipboardWaits();
 }
 
 // Set once the first frame is on the screen (Run): nothing inside the window shows the icon, and
