@@ -9,6 +9,7 @@
 #include "tcolormaterialsource.h"
 #include "tform1.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -64,6 +65,8 @@ private slots:
     void textsAreSetInOneFont_data();
     void textsAreSetInOneFont();
     void entryBoxShowsWholeDigits();
+    void overlongEditIsRefusedWhole_data();
+    void overlongEditIsRefusedWhole();
     void tabOrder();
     void buttonKeys_data();
     void buttonKeys();
@@ -207,7 +210,8 @@ void TestForm1::controls()
     } else if (auto *edit = qobject_cast<TEdit *>(control)) {
         actualText = edit->text();
         actualColor = edit->palette().color(QPalette::Text);
-        // No limit: a paste is never cut short (Qt's default would cut it at 32,767).
+        // A paste is never cut short (Qt's default would cut it at 32,767): an overlong one is
+        // refused whole (overlongEditIsRefusedWhole).
         QCOMPARE(edit->maxLength(), std::numeric_limits<int>::max());
     } else if (auto *corner = qobject_cast<TCornerButton *>(control)) {
         actualBox = corner->bounds();
@@ -304,6 +308,47 @@ void TestForm1::entryBoxShowsWholeDigits()
     const int glyphHeight = QFontMetrics(edit->font()).tightBoundingRect("8").height();
     QVERIFY2(bottom - top + 1 >= glyphHeight - 2,
              qPrintable(QStringLiteral("%1..%2 of %3").arg(top).arg(bottom).arg(glyphHeight)));
+}
+
+void TestForm1::overlongEditIsRefusedWhole_data()
+{
+    QTest::addColumn<QString>("before"); // the box's text, set by the program
+    QTest::addColumn<int>("pasted");     // characters pasted at its end
+    QTest::addColumn<bool>("taken");
+    const int limit = TEdit::MaxTextLength;
+    QTest::newRow("to the limit") << QStringLiteral("12") << limit - 2 << true;
+    QTest::newRow("one past the limit") << QStringLiteral("12") << limit - 1 << false;
+    QTest::newRow("a million") << QString() << 1000000 << false;
+    // The program may set a longer text; the user may still shorten it, never lengthen it.
+    QTest::newRow("set past the limit") << QString(limit + 5, u'7') << 1 << false;
+}
+
+// Pasted by Ctrl+V (refused before it goes in) and typed (refused by the box's own check):
+// never cut short, since the rest would convert as if it were the typed number.
+void TestForm1::overlongEditIsRefusedWhole()
+{
+    QFETCH(QString, before);
+    QFETCH(int, pasted);
+    QFETCH(bool, taken);
+    TEdit *edit = m_form->Edit4;
+    edit->setText(before);
+    edit->setFocus();
+    edit->end(false);
+    const QString paste(pasted, u'5');
+    QGuiApplication::clipboard()->setText(paste);
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(edit->text(), taken ? before + paste : before);
+    // A key at the limit, or past it, is refused the same way; below it, taken.
+    edit->setText(QString(std::max<int>(TEdit::MaxTextLength, before.size()), u'8'));
+    edit->end(false);
+    const QString full = edit->text();
+    QTest::keyClick(edit, Qt::Key_9);
+    QCOMPARE(edit->text(), full);
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QCOMPARE(edit->text(), full.chopped(1));
+    QTest::keyClick(edit, Qt::Key_9);
+    QCOMPARE(edit->text(),
+             full.size() > TEdit::MaxTextLength ? full.chopped(1) : full.chopped(1) + u'9');
 }
 
 void TestForm1::tabOrder()
