@@ -42,8 +42,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void FitToScreen();
-    void KeepOnScreen();
+    void fitToScreen();
+    void keepOnScreen();
 
     QString m_text;
     QString m_shown;

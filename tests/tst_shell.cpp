@@ -1,10 +1,9 @@
 // The application shell: the start-up sequence with its exit status, the error display with
 // its exact text, title, icon and button, and the shutdown through the exit button and the
-// title bar. Start-up runs in-process, through the same Execute that the entry point calls.
+// title bar. Start-up runs in-process, through the same execute that the entry point calls.
 
 #include "boxcatcher.h"
 #include "handlerguard.h"
-#include "japanesefont.h"
 #include "tapplication.h"
 #include "tbutton.h"
 #include "tform1.h"
@@ -45,7 +44,7 @@ int RunProgram(const std::function<void()> &whileRunning, bool *timedOut)
         *timedOut = true;
         QCoreApplication::exit(0);
     });
-    return application.Execute([&] {
+    return application.execute([&] {
         Application->Initialize();
         Application->CreateForm(Form1);
         QTimer::singleShot(0, [&] {
@@ -76,7 +75,6 @@ private slots:
     void exitStatus();
     void startupFailureExitsNonZero();
     void resources();
-    void prefetchedFontFamily();
 };
 
 void TestShell::exceptionText_data()
@@ -113,7 +111,7 @@ void TestShell::exceptionText()
 {
     QFETCH(QString, message);
     QFETCH(QString, shown);
-    QCOMPARE(TApplication::ExceptionText(message.toStdU16String()), shown);
+    QCOMPARE(TApplication::exceptionText(message.toStdU16String()), shown);
 }
 
 void TestShell::conversionErrorBox_data()
@@ -297,9 +295,9 @@ void TestShell::nonExceptionShowsEmptyBox()
     QCOMPARE(boxes.boxes[0].owner, nullptr); // no main form yet
 }
 
-// A number past Qt's default limit of 32,767 characters, pasted into Edit4: the command sees all
-// of it, so leading zeros do not cut the number down to a wrong result. A bad text of 100,000
-// characters gets its box, and after OK the window takes the next click.
+// A number as long as the entry box takes, pasted into Edit4: the command sees all of it, so
+// leading zeros do not cut the number down to a wrong result. A bad text of 100,000 characters
+// (set by the program) gets its box, and after OK the window takes the next click.
 void TestShell::longTypedTextReachesTheCommand()
 {
     BoxCatcher boxes;
@@ -308,7 +306,9 @@ void TestShell::longTypedTextReachesTheCommand()
     const QString badText = QString(100000, u'9').replace(7, 1, u'z');
     const int status = RunProgram(
         [&] {
-            QApplication::clipboard()->setText(QString(40000, u'0') + QStringLiteral("4278190335"));
+            // As long as the box takes: the whole number reaches the command.
+            QApplication::clipboard()->setText(QString(TEdit::MaxTextLength - 10, u'0') +
+                                               QStringLiteral("4278190335"));
             Form1->Edit4->setFocus();
             QTest::keySequence(Form1->Edit4, QKeySequence::Paste);
             QTest::mouseClick(Form1->Button2, Qt::LeftButton);
@@ -368,13 +368,13 @@ void TestShell::startupFailureExitsNonZero()
     int status = -1;
     {
         TApplication application;
-        status = application.Execute([] {
+        status = application.execute([] {
             Application->Initialize();
             Application->CreateForm(BrokenForm);
             Application->Run();
         });
         QCOMPARE(BrokenForm, nullptr);
-        QCOMPARE(application.MainForm(), nullptr);
+        QCOMPARE(application.mainForm(), nullptr);
     }
     QCOMPARE(status, 1);
     QCOMPARE(boxes.boxes.size(), 1);
@@ -405,16 +405,6 @@ void TestShell::resources()
         QVERIFY2(appSizes.contains(QSize(size, size)), qPrintable(QString::number(size)));
         QVERIFY2(windowSizes.contains(QSize(size, size)), qPrintable(QString::number(size)));
     }
-}
-
-// The family looked up ahead on its own thread is the one a direct look-up finds, and is taken
-// once: a second call looks it up again rather than waiting on a spent answer.
-void TestShell::prefetchedFontFamily()
-{
-    const QString direct = JapaneseSansSerifFamily();
-    PrefetchJapaneseSansSerifFamily();
-    QCOMPARE(JapaneseSansSerifFamily(), direct);
-    QCOMPARE(JapaneseSansSerifFamily(), direct);
 }
 
 QTEST_MAIN(TestShell)

@@ -29,7 +29,7 @@ QMutex g_mutex; // Qt may log from its own threads while the platform starts
 QList<HeldMessage> g_held;
 bool g_holding = false;
 
-void HoldOrExit(QtMsgType type, const QMessageLogContext &context, const QString &text)
+void holdOrExit(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
     QMutexLocker lock(&g_mutex);
     if (!g_holding) {
@@ -45,7 +45,7 @@ void HoldOrExit(QtMsgType type, const QMessageLogContext &context, const QString
     for (const HeldMessage &message : std::as_const(g_held))
         messages << message.text;
     messages << text;
-    const QString line = PlatformFailureLine(messages, qEnvironmentVariable("DISPLAY"),
+    const QString line = platformFailureLine(messages, qEnvironmentVariable("DISPLAY"),
                                              qEnvironmentVariable("WAYLAND_DISPLAY"),
                                              qEnvironmentVariable("XDG_RUNTIME_DIR"));
     std::fputs(qPrintable(line + u'\n'), stderr);
@@ -57,7 +57,7 @@ void HoldOrExit(QtMsgType type, const QMessageLogContext &context, const QString
 #ifdef TINTALO_HAVE_WAYLAND_CLIENT
 // libwayland writes its complaints (an unset XDG_RUNTIME_DIR, say) straight to stderr: they are
 // held with Qt's, and written as libwayland would once the platform is up.
-void HoldOrWriteWaylandLog(const char *format, va_list arguments)
+void holdOrWriteWaylandLog(const char *format, va_list arguments)
 {
     va_list copy;
     va_copy(copy, arguments);
@@ -77,7 +77,7 @@ void HoldOrWriteWaylandLog(const char *format, va_list arguments)
 #endif
 
 // Called at the end of QCoreApplication's construction, when the platform is up.
-void ReleaseHeldMessages()
+void releaseHeldMessages()
 {
     QMutexLocker lock(&g_mutex);
     g_holding = false;
@@ -93,17 +93,17 @@ void ReleaseHeldMessages()
 }
 } // namespace
 
-void ExitCleanlyIfNoPlatform()
+void exitCleanlyIfNoPlatform()
 {
     g_holding = true;
-    g_previous = qInstallMessageHandler(HoldOrExit);
+    g_previous = qInstallMessageHandler(holdOrExit);
 #ifdef TINTALO_HAVE_WAYLAND_CLIENT
-    wl_log_set_handler_client(HoldOrWriteWaylandLog);
+    wl_log_set_handler_client(holdOrWriteWaylandLog);
 #endif
-    qAddPreRoutine(ReleaseHeldMessages);
+    qAddPreRoutine(releaseHeldMessages);
 }
 
-QString PlatformFailureLine(const QStringList &messages, const QString &display,
+QString platformFailureLine(const QStringList &messages, const QString &display,
                             const QString &waylandDisplay, const QString &runtimeDirectory)
 {
     // What each platform plugin that was tried reports, in the order tried:
