@@ -102,9 +102,48 @@ Beginning measureBeginning(const QString &text, const QFont &font, const QTextOp
 }
 } // namespace
 
-ErrorBox::ErrorBox(const QString &text, QWidget *owner)
-    : QDialog(owner), m_text(text), m_view(new QTextEdit(this)),
-      m_buttons(new QDialogButtonBox(QDialogButtonBox::Ok, this))
+QString ErrorBox::isolateQuoted(const QString &text, qsizetype start, qsizetype length)
+{
+    if (length <= 0)
+        return text;
+    constexpr char16_t Isolate = u'\u2068', Pop = u'\u2069';
+    QString shown = text.left(start);
+    shown.reserve(text.size() + 16);
+    // Each paragraph of the part is isolated on its own: an isolate ends with its paragraph.
+    const auto isolate = [&](QStringView piece) {
+        qsizetype open = 0, strayPops = 0;
+        for (QChar c : piece) {
+            if (c == u'\u2066' || c == u'\u2067' || c == Isolate)
+                ++open;
+            else if (c == Pop && open > 0)
+                --open;
+            else if (c == Pop)
+                ++strayPops;
+        }
+        shown += Isolate;
+        shown += QString(strayPops, Isolate);
+        shown += piece;
+        shown += QString(open + strayPops, Pop);
+        shown += Pop;
+    };
+    const QStringView part = QStringView(text).mid(start, length);
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < part.size(); ++i) {
+        if (part[i].direction() == QChar::DirB) {
+            isolate(part.mid(from, i - from));
+            shown += part[i];
+            from = i + 1;
+        }
+    }
+    isolate(part.mid(from));
+    shown += QStringView(text).mid(start + length);
+    return shown;
+}
+
+ErrorBox::ErrorBox(const QString &text, QWidget *owner, qsizetype quotedStart,
+                   qsizetype quotedLength)
+    : QDialog(owner), m_text(text), m_shown(isolateQuoted(text, quotedStart, quotedLength)),
+      m_view(new QTextEdit(this)), m_buttons(new QDialogButtonBox(QDialogButtonBox::Ok, this))
 {
     setWindowTitle(QString());
     m_view->setReadOnly(true);
@@ -116,6 +155,12 @@ ErrorBox::ErrorBox(const QString &text, QWidget *owner)
     // Drawn on the box's background, as a message box's text is.
     m_view->viewport()->setAutoFillBackground(false);
     m_view->document()->setDocumentMargin(0);
+    // The message is the program's own Japanese sentence, read left to right whatever the
+    // quoted text begins with: left to decide, the layout would take a right-to-left letter at
+    // the start of the quoted text for the direction of the whole paragraph.
+    QTextOption option = m_view->document()->defaultTextOption();
+    option.setTextDirection(Qt::LeftToRight);
+    m_view->document()->setDefaultTextOption(option);
 
     m_buttons->setCenterButtons(
         style()->styleHint(QStyle::SH_MessageBox_CenterButtons, nullptr, this));
@@ -154,7 +199,7 @@ void ErrorBox::fitToScreen()
     const QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr;
     QScreen *screen = screenOf(owner);
     if (!screen) {
-        m_view->setPlainText(m_text);
+        m_view->setPlainText(m_shown);
         return;
     }
     // The font the view will draw with is settled by the style's polish.
@@ -171,10 +216,10 @@ void ErrorBox::fitToScreen()
     const int widest = qMin(WidestLine, roomWidth);
     m_view->setLineWrapMode(QTextEdit::FixedPixelWidth);
     const int bar = m_view->verticalScrollBar()->sizeHint().width();
-    if (longestRunWithoutBreak(m_text) > LongestUnbrokenRun)
+    if (longestRunWithoutBreak(m_shown) > LongestUnbrokenRun)
         m_view->setWordWrapMode(QTextOption::WrapAnywhere);
     const Beginning beginning = measureBeginning(
-        m_text, m_view->font(), m_view->document()->defaultTextOption(), widest, roomHeight);
+        m_shown, m_view->font(), m_view->document()->defaultTextOption(), widest, roomHeight);
     if (beginning.overflows) {
         // A message too long for the room is laid out once only, as the view draws it: laying
         // out 100,000 characters takes a noticeable time. It wraps at the width of the widest
@@ -186,13 +231,13 @@ void ErrorBox::fitToScreen()
         m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         m_view->setLineWrapColumnOrWidth(viewWidth - bar);
         m_view->setFixedSize(viewWidth, qMax(roomHeight, m_view->fontMetrics().lineSpacing()));
-        m_view->setPlainText(m_text);
+        m_view->setPlainText(m_shown);
         return;
     }
 
     // The text wrapped at the widest line allowed, then at the width of its widest line, which
     // breaks the lines at the same places. The view keeps to the width it is given here.
-    m_view->setPlainText(m_text);
+    m_view->setPlainText(m_shown);
     m_view->setLineWrapColumnOrWidth(widest);
     const int width =
         qMin(qMax(int(std::ceil(m_view->document()->idealWidth())), buttons.width()), widest);

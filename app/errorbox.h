@@ -15,12 +15,24 @@ class QTextEdit;
 // markup, and lets the text be selected. The box takes the width the text needs up to 500
 // pixels and the height it needs up to what the screen it opens on has room for; beyond that the
 // view scrolls, and the OK button stays in sight.
+//
+// The part of the message that quotes the user's text (quotedStart, quotedLength) is shown
+// isolated (see isolateQuoted), so that bidirectional controls in it cannot reorder the program's
+// own words around it; text() stays the message as given.
 class ErrorBox : public QDialog
 {
     Q_OBJECT
 
 public:
-    ErrorBox(const QString &text, QWidget *owner);
+    ErrorBox(const QString &text, QWidget *owner, qsizetype quotedStart = 0,
+             qsizetype quotedLength = 0);
+
+    // `text` with its part [start, start + length) set between FIRST STRONG ISOLATE (U+2068) and
+    // POP DIRECTIONAL ISOLATE (U+2069), paragraph by paragraph, with the part's own unpaired
+    // isolates closed (and its unpaired pops given something to close) inside it: whatever
+    // directional controls the part holds then act only within it. The part unchanged when
+    // it is empty.
+    static QString isolateQuoted(const QString &text, qsizetype start, qsizetype length);
 
     QString text() const { return m_text; }
     QTextEdit *textView() const { return m_view; }
@@ -34,6 +46,7 @@ private:
     void keepOnScreen();
 
     QString m_text;
+    QString m_shown;
     QTextEdit *m_view;
     QDialogButtonBox *m_buttons;
 };

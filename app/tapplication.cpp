@@ -1,12 +1,14 @@
 #include "tapplication.h"
 
 #include "accessibleinterfaces.h"
+#include "clipboardwait.h"
 #include "errorbox.h"
 #include "handlerguard.h"
 #include "japanesefont.h"
 #include "localenumbers.h"
 #include "qttranslations.h"
 #include "screencolorpickers.h"
+#include "selectionguard.h"
 #include "startupheap.h"
 #include "x11coverage.h"
 
@@ -118,6 +120,8 @@ void TApplication::Initialize()
     // language change, and each repaints.
     installQtTranslations(*QCoreApplication::instance());
     installScreenColorPicker();
+    guardSelectionRequests();
+    limitClipboardWaits();
 }
 
 // Set once the first frame is on the screen (Run): nothing inside the window shows the icon, and
@@ -190,6 +194,7 @@ QString TApplication::exceptionText(const std::u16string &message)
 
 void TApplication::ShowException(const tintalo::Exception &error)
 {
-    ErrorBox box(exceptionText(error.Message), m_mainForm);
+    ErrorBox box(exceptionText(error.Message), m_mainForm, qsizetype(error.QuotedStart),
+                 qsizetype(error.QuotedLength));
     box.exec();
 }

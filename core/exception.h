@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <exception>
 #include <string>
+#include <utility>
 
 namespace tintalo {
 
@@ -15,6 +17,12 @@ public:
     const char *what() const noexcept override;
 
     std::u16string Message;
+    // Where Message quotes text that came from the user, in code units; the rest of it is the
+    // program's own words. A display that lays the message out keeps the quoted text from
+    // changing how those words read (a typed right-to-left override, say). Both 0 when the
+    // message quotes nothing.
+    std::size_t QuotedStart = 0;
+    std::size_t QuotedLength = 0;
 
 private:
     std::string m_utf8;
@@ -26,6 +34,12 @@ class ConversionError : public Exception
 {
 public:
     using Exception::Exception;
+    ConversionError(std::u16string message, std::size_t quotedStart, std::size_t quotedLength)
+        : Exception(std::move(message))
+    {
+        QuotedStart = quotedStart;
+        QuotedLength = quotedLength;
+    }
 };
 
 } // namespace tintalo

@@ -27,7 +27,7 @@ char16_t g_decimalSeparator = u'.';
     message += text;
     message += quote;
     message += tail;
-    throw ConversionError(std::move(message));
+    throw ConversionError(std::move(message), quote.size(), text.size());
 }
 
 [[noreturn]] void ThrowNotInteger(std::u16string_view text)

@@ -234,9 +234,8 @@ void TestEndurance::errorBoxesKeepTheHeapFlat()
 void TestEndurance::longestTextsStayResponsive()
 {
     TForm1 &f = *m_form;
-    // Pasted as a user would, and far past Qt's default limit of 32,767 characters, which the
-    // boxes do not keep: a box takes the whole paste.
-    const int longest = 100000;
+    // Pasted as a user would, as long as a box takes: a box takes the whole paste.
+    const int longest = TEdit::MaxTextLength;
     QApplication::clipboard()->setText(QString(longest, u'9'));
     for (TEdit *edit : {f.Edit1, f.Edit2, f.Edit3, f.Edit4}) {
         edit->setFocus();

@@ -141,7 +141,8 @@ void TestForm1::controls()
     } else if (auto *edit = qobject_cast<TEdit *>(control)) {
         actualText = edit->text();
         actualColor = edit->palette().color(QPalette::Text);
-        // No limit: a paste is never cut short (Qt's default would cut it at 32,767).
+        // A paste is never cut short (Qt's default would cut it at 32,767): an overlong one is
+        // refused whole (tst_form1input).
         QCOMPARE(edit->maxLength(), std::numeric_limits<int>::max());
     } else if (auto *corner = qobject_cast<TCornerButton *>(control)) {
         actualBox = corner->bounds();

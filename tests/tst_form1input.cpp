@@ -5,6 +5,7 @@
 #include "boxcatcher.h"
 #include "form1window.h"
 
+#include <QClipboard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -17,6 +18,8 @@ private slots:
     void init() { m_window.open(); }
     void cleanup() { m_window.close(); }
 
+    void overlongEditIsRefusedWhole_data();
+    void overlongEditIsRefusedWhole();
     void tabOrder();
     void buttonKeys_data();
     void buttonKeys();
@@ -34,6 +37,47 @@ private slots:
 private:
     Form1Window m_window;
 };
+
+void TestForm1Input::overlongEditIsRefusedWhole_data()
+{
+    QTest::addColumn<QString>("before"); // the box's text, set by the program
+    QTest::addColumn<int>("pasted");     // characters pasted at its end
+    QTest::addColumn<bool>("taken");
+    const int limit = TEdit::MaxTextLength;
+    QTest::newRow("to the limit") << QStringLiteral("12") << limit - 2 << true;
+    QTest::newRow("one past the limit") << QStringLiteral("12") << limit - 1 << false;
+    QTest::newRow("a million") << QString() << 1000000 << false;
+    // The program may set a longer text; the user may still shorten it, never lengthen it.
+    QTest::newRow("set past the limit") << QString(limit + 5, u'7') << 1 << false;
+}
+
+// Pasted by Ctrl+V (refused before it goes in) and typed (refused by the box's own check):
+// never cut short, since the rest would convert as if it were the typed number.
+void TestForm1Input::overlongEditIsRefusedWhole()
+{
+    QFETCH(QString, before);
+    QFETCH(int, pasted);
+    QFETCH(bool, taken);
+    TEdit *edit = m_window.form->Edit4;
+    edit->setText(before);
+    edit->setFocus();
+    edit->end(false);
+    const QString paste(pasted, u'5');
+    QGuiApplication::clipboard()->setText(paste);
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(edit->text(), taken ? before + paste : before);
+    // A key at the limit, or past it, is refused the same way; below it, taken.
+    edit->setText(QString(std::max<int>(TEdit::MaxTextLength, before.size()), u'8'));
+    edit->end(false);
+    const QString full = edit->text();
+    QTest::keyClick(edit, Qt::Key_9);
+    QCOMPARE(edit->text(), full);
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QCOMPARE(edit->text(), full.chopped(1));
+    QTest::keyClick(edit, Qt::Key_9);
+    QCOMPARE(edit->text(),
+             full.size() > TEdit::MaxTextLength ? full.chopped(1) : full.chopped(1) + u'9');
+}
 
 void TestForm1Input::tabOrder()
 {

@@ -10,6 +10,9 @@
 
 #include <QClipboard>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QWindow>
 
 namespace {
@@ -63,6 +66,8 @@ private slots:
     void exceptionText();
     void conversionErrorBox_data();
     void conversionErrorBox();
+    void typedDirectionControlsLeaveTheWordsInOrder_data();
+    void typedDirectionControlsLeaveTheWordsInOrder();
     void twoFailingClicksInARow();
     void nonExceptionShowsEmptyBox();
     void longTypedTextReachesTheCommand();
@@ -160,12 +165,99 @@ void TestShell::conversionErrorBox()
     QCOMPARE(box.text, shown);
     QCOMPARE(box.title, QString());
     QVERIFY(!box.hasIcon);
-    QCOMPARE(box.shownText, shown); // literally, not read as markup
+    // Literally, not read as markup; the typed text set apart from the program's words.
+    const qsizetype quote = button == QLatin1String("Button1") ? 2 : 1;
+    QCOMPARE(box.shownText,
+             QString(shown).insert(quote + text.size(), u'\u2069').insert(quote, u'\u2068'));
     QCOMPARE(box.buttons, QStringList{QStringLiteral("OK")});
     QVERIFY(!box.buttonHasIcon);
     QVERIFY(box.owner != nullptr);
     QCOMPARE(box.owner, mainForm); // owned by the main window
     QCOMPARE(labelsAfterBox, QString());
+}
+
+void TestShell::typedDirectionControlsLeaveTheWordsInOrder_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QString>("text");
+    const auto row = [](const char *name, const char *edit, const QString &text) {
+        QTest::newRow(name) << QString::fromLatin1(edit) << text;
+    };
+    row("ab RLO cd in Edit4", "Edit4", QStringLiteral("ab\u202Ecd"));
+    row("ab RLO cd in Edit1", "Edit1", QStringLiteral("ab\u202Ecd"));
+    row("RLE", "Edit4", QStringLiteral("\u202Bab cd"));
+    row("LRE", "Edit4", QStringLiteral("\u202A\u05D0\u05D1 cd"));
+    row("LRO", "Edit4", QStringLiteral("\u202D\u05D0\u05D1 cd"));
+    row("PDF alone", "Edit4", QStringLiteral("ab\u202Ccd"));
+    row("RLI unpaired", "Edit4", QStringLiteral("ab\u2067cd"));
+    row("LRI unpaired", "Edit1", QStringLiteral("\u2066\u05D0\u05D1"));
+    row("FSI unpaired", "Edit4", QStringLiteral("\u2068\u05D0b"));
+    row("PDI unpaired then RLO", "Edit4", QStringLiteral("ab\u2069\u202Ecd"));
+    row("PDI PDI then RLO", "Edit1", QStringLiteral("\u2069\u2069\u202Ecd"));
+    row("RLO nested in RLI", "Edit4", QStringLiteral("\u2067a\u202Eb\u2069\u202Ecd"));
+    row("RLI nested in RLO", "Edit4", QStringLiteral("\u202Ea\u2067b\u202Ec"));
+    row("PDF closes LRE, RLO stays", "Edit4", QStringLiteral("\u202Aa\u202C\u202Eb"));
+    row("Hebrew only", "Edit4", QStringLiteral("\u05D0\u05D1\u05D2"));
+    row("Arabic digits after RLO", "Edit1", QStringLiteral("\u202E\u0661\u0662"));
+}
+
+// The program's words (the quotes and the Japanese sentence with its full stop) read left to
+// right, as they do for any other text, however the typed text orders itself between them.
+void TestShell::typedDirectionControlsLeaveTheWordsInOrder()
+{
+    QFETCH(QString, edit);
+    QFETCH(QString, text);
+    const qsizetype quote = edit == QLatin1String("Edit1") ? 2 : 1;
+    QString shown;
+    QList<qreal> xs; // where the message's characters stand, in message order
+    QList<int> lines;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<ErrorBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        shown = box->text();
+        const QTextDocument *document = box->textView()->document();
+        const QTextBlock block = document->firstBlock();
+        const QTextLayout *layout = block.layout();
+        // Positions in the view's text, which has the isolating marks around the typed text.
+        const qsizetype marks = document->toRawText().size() - shown.size();
+        const auto viewPosition = [&](qsizetype i) { return int(i < quote ? i : i + marks); };
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            if (i >= quote && i < quote + text.size())
+                continue;
+            const int at = viewPosition(i);
+            const QTextLine line = layout->lineForTextPosition(at);
+            int cursor = at;
+            xs << line.cursorToX(&cursor);
+            lines << line.lineNumber();
+        }
+        box->okButton()->click();
+    });
+    poll.start();
+    bool timedOut = false;
+    RunProgram(
+        [&] {
+            Form1->findChild<TEdit *>(edit)->setText(text);
+            QTest::mouseClick(Form1->findChild<QAbstractButton *>(
+                                  edit == QLatin1String("Edit1") ? "Button1" : "Button2"),
+                              Qt::LeftButton);
+            Form1->close();
+        },
+        &timedOut);
+    QVERIFY(!timedOut);
+    QCOMPARE(shown.mid(quote, text.size()), text);
+    QVERIFY(!xs.isEmpty());
+    for (qsizetype i = 1; i < xs.size(); ++i) {
+        if (lines[i] == lines[i - 1])
+            QVERIFY2(
+                xs[i] > xs[i - 1],
+                qPrintable(QStringLiteral("character %1 of the words stands left of the one before")
+                               .arg(i)));
+        else
+            QVERIFY(lines[i] > lines[i - 1]);
+    }
 }
 
 void TestShell::twoFailingClicksInARow()
@@ -203,9 +295,9 @@ void TestShell::nonExceptionShowsEmptyBox()
     QCOMPARE(boxes.boxes[0].owner, nullptr); // no main form yet
 }
 
-// A number past Qt's default limit of 32,767 characters, pasted into Edit4: the command sees all
-// of it, so leading zeros do not cut the number down to a wrong result. A bad text of 100,000
-// characters gets its box, and after OK the window takes the next click.
+// A number as long as the entry box takes, pasted into Edit4: the command sees all of it, so
+// leading zeros do not cut the number down to a wrong result. A bad text of 100,000 characters
+// (set by the program) gets its box, and after OK the window takes the next click.
 void TestShell::longTypedTextReachesTheCommand()
 {
     BoxCatcher boxes;
@@ -214,7 +306,9 @@ void TestShell::longTypedTextReachesTheCommand()
     const QString badText = QString(100000, u'9').replace(7, 1, u'z');
     const int status = RunProgram(
         [&] {
-            QApplication::clipboard()->setText(QString(40000, u'0') + QStringLiteral("4278190335"));
+            // As long as the box takes: the whole number reaches the command.
+            QApplication::clipboard()->setText(QString(TEdit::MaxTextLength - 10, u'0') +
+                                               QStringLiteral("4278190335"));
             Form1->Edit4->setFocus();
             QTest::keySequence(Form1->Edit4, QKeySequence::Paste);
             QTest::mouseClick(Form1->Button2, Qt::LeftButton);

@@ -15,8 +15,9 @@ status from the process.
 
 The checks: the window appears with a client area of 640x558; B 255, G 0, R 0 typed with the
 keyboard and RGB->number pressed with the keyboard turn the first sphere from yellow to blue;
-the text xyz converted as a number brings a second window, the message box, which Return
-dismisses; a click on the exit button ends the program with status 0.
+the text xyz, copied, then converted as a number brings a second window, the message box, which
+Return dismisses; a click on the exit button ends the program with status 0 (the program owns the
+clipboard as it exits).
 
 Everything runs in a private XDG_RUNTIME_DIR with DISPLAY unset for the program, so it cannot
 fall back to X11; the servers are stopped and the folder removed however the test ends. A
@@ -106,9 +107,12 @@ class Session:
         # weston maps its output window at the top left of the otherwise empty X screen.
         self.origin = (0, 0)
 
-        self.program = self.spawn(
-            [self.tintalo],
-            env=dict(self.env, WAYLAND_DISPLAY=self.socket, QT_QPA_PLATFORM="wayland"))
+        program_env = dict(self.env, WAYLAND_DISPLAY=self.socket, QT_QPA_PLATFORM="wayland")
+        # Under AddressSanitizer: full allocation stacks, through Qt's libraries (built without
+        # frame pointers), so that tests/lsan.supp can name the Qt functions whose leaks it keeps.
+        if "ASAN_OPTIONS" in program_env:
+            program_env["ASAN_OPTIONS"] += ":fast_unwind_on_malloc=0"
+        self.program = self.spawn([self.tintalo], env=program_env)
 
     def spawn(self, argv, env=None, pass_fds=(), log=None):
         output = open(os.path.join(self.runtime, log), "w") if log else None
@@ -245,8 +249,11 @@ def main():
         print("B 255, G 0, R 0 typed and converted: the sphere is blue")
 
         # A bad text brings the message box, a second window; Return closes it.
+        # Copied first: the program then owns the clipboard as it exits.
         session.click(EDIT4)
         session.type("xyz")
+        session.key("a", "Control_L")
+        session.key("c", "Control_L")
         session.click(BUTTON2)
         box = wait_for("the message box",
                        lambda: [w for w in session.windows() if w[0] != title])

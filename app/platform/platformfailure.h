@@ -12,7 +12,9 @@
 // the held messages go where they would have gone, and nothing else changes.
 void exitCleanlyIfNoPlatform();
 
-// The line written for a failed start, given the messages Qt wrote on the way (each one
-// message, the fatal one last) and the environment's DISPLAY and WAYLAND_DISPLAY.
+// The line written for a failed start, given the messages Qt and libwayland wrote on the way
+// (each one message, the fatal one last) and the environment's DISPLAY, WAYLAND_DISPLAY and
+// XDG_RUNTIME_DIR. It names, for each platform tried, the display or socket it could not reach
+// (or that none was set), or the plugin that does not exist, in the order tried.
 QString platformFailureLine(const QStringList &messages, const QString &display,
-                            const QString &waylandDisplay);
+                            const QString &waylandDisplay, const QString &runtimeDirectory);

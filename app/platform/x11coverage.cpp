@@ -39,7 +39,8 @@ public:
             return false;
         const auto *visibility = reinterpret_cast<const xcb_visibility_notify_event_t *>(event);
         if (visibility->window == m_window)
-            m_form->setCovered(visibility->state == XCB_VISIBILITY_FULLY_OBSCURED);
+            static_cast<TForm *>(m_form.data())
+                ->setCovered(visibility->state == XCB_VISIBILITY_FULLY_OBSCURED);
         return false; // Qt does not use these; leave them to anyone else who asked
     }
 
@@ -71,7 +72,9 @@ private:
         xcb_flush(m_connection);
     }
 
-    QPointer<TForm> m_form;
+    // A TForm; held as a widget, as events still reach the filter while the form is destroyed
+    // and has ceased to be a TForm.
+    QPointer<QWidget> m_form;
     xcb_connection_t *m_connection;
     xcb_window_t m_window = 0;
 };

@@ -4,11 +4,18 @@
 // end of such a text, and the conversion command alone. Each figure is the median and the
 // fastest of a few runs, in milliseconds, beside the same figures for a text of 10 characters.
 //
-//   QT_QPA_PLATFORM=offscreen bench_longtext [--error-box]
+//   QT_QPA_PLATFORM=offscreen bench_longtext [--error-box | --paste [--without-limit]]
 //
 // A second table gives the time from the click to the error box for the texts the box is tried
 // with: 32,767 characters (Qt's default limit of an entry box) and 100,000, of digits (no place
 // to break a line) and of Japanese (a place to break between any two characters).
+//
+// --paste gives a third table instead: texts pasted into Edit4 with Ctrl+V, one short of the box's
+// limit (TEdit::MaxTextLength) and past it, of digits and of mixed text (bidirectional controls,
+// Hebrew and Arabic letters, emoji, combining marks): the paste, a key typed at the end, the
+// click to the error box, and the resident memory once the box has been cleared (select all,
+// Delete) and the box dismissed, each measured once. --without-limit measures the same with the
+// limit taken off the box, as it was before there was one.
 //
 // The program runs in-process through the shell, as the real one does: the click goes to the
 // window at the button's centre and the error box is the shell's own. "To error box" ends once
@@ -26,6 +33,9 @@
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+
+#include <QClipboard>
+#include <QFile>
 
 #include <algorithm>
 #include <cstdio>
@@ -213,6 +223,73 @@ void ErrorBoxBenchmark()
         }
     }
 }
+// The process's resident memory in MB where the system tells it (Linux), else -1.
+double ResidentMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
+    return -1;
+}
+
+double MsSince(const QElapsedTimer &start)
+{
+    return double(start.nsecsElapsed()) / 1e6;
+}
+
+void PasteBenchmark(bool withoutLimit)
+{
+    if (withoutLimit)
+        Form1->Edit4->setValidator(nullptr);
+    const auto repeated = [](const QString &piece, int length) {
+        return piece.repeated(length / int(piece.size()) + 1).left(length);
+    };
+    // Right-to-left override and isolate, Hebrew, Arabic, an emoji (two code units), a letter
+    // with a combining acute, a space.
+    const QString mixed =
+        QStringLiteral("a\u202E\u05D0\u05D1\u2067\u0627\u0644\U0001F600e\u0301 \u2069\u202C9");
+    std::printf("%s\n%-30s %9s %9s %9s %9s %9s\n",
+                withoutLimit ? "Pasted into Edit4, without the limit"
+                             : "Pasted into Edit4, with the limit",
+                "", "taken", "paste ms", "key ms", "box ms", "RSS MB");
+    for (const int length : {TEdit::MaxTextLength - 1, 1000000, 5000000}) {
+        for (const bool isMixed : {false, true}) {
+            Form1->Edit4->clear();
+            QGuiApplication::clipboard()->setText(isMixed ? repeated(mixed, length)
+                                                          : repeated(QStringLiteral("9"), length));
+            Form1->Edit4->setFocus();
+            QCoreApplication::processEvents();
+            QElapsedTimer start;
+            start.start();
+            QTest::keyClick(Form1->windowHandle(), Qt::Key_V, Qt::ControlModifier);
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+            const double paste = MsSince(start);
+            const bool taken = Form1->Edit4->text().size() == length;
+            Form1->Edit4->end(false);
+            start.start();
+            QTest::keyClick(Form1->windowHandle(), Qt::Key_Z);
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+            const double key = MsSince(start);
+            const double box = ClickToPaint(Form1->Button2, true);
+            Form1->Edit4->setFocus();
+            Form1->Edit4->selectAll();
+            QTest::keyClick(Form1->windowHandle(), Qt::Key_Delete);
+            QGuiApplication::clipboard()->clear();
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+            const QByteArray what =
+                QStringLiteral("  %1 %2").arg(length).arg(isMixed ? "mixed" : "digits").toUtf8();
+            std::printf("%-30s %9s %9.1f %9.1f %9.1f %9.1f\n", what.constData(),
+                        taken ? "whole" : "refused", paste, key, box, ResidentMb());
+            std::fflush(stdout);
+        }
+    }
+}
 } // namespace
 
 int main(int argc, char *argv[])
@@ -224,9 +301,14 @@ int main(int argc, char *argv[])
         Application->CreateForm(Form1);
         QTimer::singleShot(0, [] {
             if (QTest::qWaitForWindowExposed(Form1)) {
-                if (!QCoreApplication::arguments().contains(QStringLiteral("--error-box")))
-                    Benchmark();
-                ErrorBoxBenchmark();
+                const QStringList arguments = QCoreApplication::arguments();
+                if (arguments.contains(QStringLiteral("--paste"))) {
+                    PasteBenchmark(arguments.contains(QStringLiteral("--without-limit")));
+                } else {
+                    if (!arguments.contains(QStringLiteral("--error-box")))
+                        Benchmark();
+                    ErrorBoxBenchmark();
+                }
             }
             Form1->close();
         });

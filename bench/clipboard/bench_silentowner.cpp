@@ -1,0 +1,105 @@
+// How long the window stands still when the clipboard's owner never answers: Ctrl+V in an entry
+// box, and opening the entry box's context menu (which asks whether there is text to paste),
+// each from the key or event to the moment the program takes input again. First with Qt's own
+// waits, then with the program's limit on them (app/platform/clipboardwait.h).
+//
+//   bench_silentowner
+//
+// It runs the window in-process on the X11 platform of a private Xvfb (scripts/deps.sh installs
+// it); the silent owner is a second X connection that takes CLIPBOARD and reads nothing.
+
+#include "clipboardwait.h"
+#include "privatexvfb.h"
+#include "tapplication.h"
+#include "tform1.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTest>
+#include <QTimer>
+
+#include <xcb/xcb.h>
+
+#include <cstdio>
+
+namespace {
+
+// Each measurement starts from an idle loop, as a user's key or click does.
+void Idle()
+{
+    QEventLoop loop;
+    QTimer::singleShot(200, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+double PasteMs()
+{
+    Form1->Edit4->setFocus();
+    Idle();
+    QElapsedTimer start;
+    start.start();
+    QTest::keyClick(Form1->Edit4, Qt::Key_V, Qt::ControlModifier);
+    return double(start.nsecsElapsed()) / 1e6;
+}
+
+// The entry box makes its menu (asking whether there is text to paste) and pops it up; the
+// menu is then closed.
+double ContextMenuMs()
+{
+    Idle();
+    const QPoint at = Form1->Edit4->rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, Form1->Edit4->mapToGlobal(at));
+    QElapsedTimer start;
+    start.start();
+    QCoreApplication::sendEvent(Form1->Edit4, &event);
+    const double ms = double(start.nsecsElapsed()) / 1e6;
+    if (QWidget *menu = QApplication::activePopupWidget())
+        menu->close();
+    return ms;
+}
+
+void Measure(const char *what)
+{
+    std::printf("%-40s %12.0f %16.0f\n", what, PasteMs(), ContextMenuMs());
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    const PrivateXvfb xvfb = startPrivateXvfb();
+    if (!xvfb) {
+        std::fputs("Xvfb could not be started (scripts/deps.sh installs it)\n", stderr);
+        return 1;
+    }
+    QApplication toolkit(argc, argv);
+    TApplication application;
+    application.CreateForm(Form1);
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    application.Run(); // makes and shows the window; the benchmark then takes its own turns
+    if (!Form1 || !QTest::qWaitForWindowExposed(Form1))
+        return 1;
+
+    // The silent owner.
+    xcb_connection_t *owner = xcb_connect(nullptr, nullptr);
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(owner)).data;
+    const xcb_window_t window = xcb_generate_id(owner);
+    xcb_create_window(owner, 0, window, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    const char name[] = "CLIPBOARD";
+    xcb_intern_atom_reply_t *clipboard =
+        xcb_intern_atom_reply(owner, xcb_intern_atom(owner, false, sizeof name - 1, name), nullptr);
+    xcb_set_selection_owner(owner, window, clipboard->atom, XCB_CURRENT_TIME);
+    std::free(clipboard);
+    xcb_flush(owner);
+
+    std::printf("%-40s %12s %16s\n", "A silent CLIPBOARD owner (ms)", "Ctrl+V", "context menu");
+    Measure("Qt's own waits");
+    limitClipboardWaits();
+    Measure("with the limit on them");
+    xcb_disconnect(owner);
+    return 0;
+}
