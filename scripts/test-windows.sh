@@ -13,6 +13,9 @@
 # Debian version and a hash of everything that shapes it; later runs on the same machine find
 # it and skip the build. Every step that could hang has a time limit.
 set -euo pipefail
+# The whole script is one block, read before any of it runs: an edit to this file during the
+# long Qt build cannot change what the running script does next.
+{
 cd "$(dirname "$0")/.."
 root=$PWD
 what=${1:-all}
@@ -30,10 +33,11 @@ if [[ $what == all ]]; then
     bash scripts/deps.sh
 fi
 # The posix-thread MinGW compilers (std::thread needs them), wine to run the tests, Xvfb for
-# the check of the unpacked zip, dpkg-dev to unpack Qt's source package, zip for CPack.
+# the check of the unpacked zip, dpkg-dev to unpack Qt's source package, Qt's catalogues of its
+# own texts (the same for every platform) for the zip.
 missing=()
 for p in g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
-    wine64 wine dpkg-dev xvfb xauth zip qt6-base-dev; do
+    wine64 wine dpkg-dev xvfb xauth qt6-base-dev qt6-translations-l10n; do
     status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
     [[ "$status" == "install ok installed" ]] || missing+=("$p")
 done
@@ -156,4 +160,39 @@ else
 fi
 # The stable name the windows preset looks for.
 ln -sfn "$(basename "$qt_prefix")" "$cache/qt-mingw64"
+# Qt's catalogues of its own texts are the same files for every platform: the build machine's.
+mkdir -p "$qt_prefix/translations"
+cp -u /usr/share/qt6/translations/qtbase_*.qm "$qt_prefix/translations/"
 [[ $what == qt ]] && exit 0
+
+# ---------------------------------------------------------------------------------------------
+# tintalo for Windows
+
+jobs=$(nproc)
+failed=()
+echo "== windows build"
+start=$SECONDS
+timeout 600 cmake --preset windows -DTINTALO_WINDOWS_QT="$qt_prefix" >/dev/null
+if timeout 2400 cmake --build --preset windows -j "$jobs"; then
+    echo "windows build: $((SECONDS - start)) s"
+    echo "== windows tests (wine)"
+    start=$SECONDS
+    timeout 2400 ctest --preset windows -j "$jobs" || failed+=("windows tests")
+    echo "windows tests: $((SECONDS - start)) s"
+    echo "== windows zip"
+    if (cd build-windows && timeout 600 cpack >/dev/null); then
+        zip=build-windows/tintalo-*-windows-x64.zip
+        echo "$(echo $zip): $(du -h $zip | cut -f1)"
+    else
+        failed+=("windows zip")
+    fi
+else
+    failed+=("windows build")
+fi
+echo "windows total: $((SECONDS - start_all)) s"
+if [[ ${#failed[@]} -gt 0 ]]; then
+    echo "FAILED: ${failed[*]}" >&2
+    exit 1
+fi
+exit
+}

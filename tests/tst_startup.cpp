@@ -23,15 +23,19 @@ void TestStartup::noWindowSystem_data()
     QTest::addColumn<QString>("line"); // a pattern
     // A display number with no server behind it: no socket of that name.
     const QString dead = QStringLiteral(":4093");
+#ifndef Q_OS_WIN
+    // Windows always has its window system; the X11 and Wayland cases are the other systems'.
     QVERIFY(!QFile::exists(QStringLiteral("/tmp/.X11-unix/X4093")));
-    QTest::newRow("DISPLAY unset") << QString() << QString()
-                                   << QRegularExpression::escape(
-                                          "tintalo: cannot open the window: no display (neither "
-                                          "DISPLAY nor WAYLAND_DISPLAY is set)");
+    QTest::newRow("DISPLAY unset")
+        << QString() << QString()
+        << QRegularExpression::escape("tintalo: cannot open the window: no display (neither "
+                                      "DISPLAY nor WAYLAND_DISPLAY is set)");
     QTest::newRow("DISPLAY=:4093, no server")
-        << QString() << dead << "tintalo: cannot open the window: could not connect to display :4093";
+        << QString() << dead
+        << "tintalo: cannot open the window: could not connect to display :4093";
     QTest::newRow("QT_QPA_PLATFORM=xcb, DISPLAY=:4093")
         << "xcb" << dead << "tintalo: cannot open the window: could not connect to display :4093";
+#endif
     QTest::newRow("QT_QPA_PLATFORM=nonsense")
         << "nonsense" << dead
         << "tintalo: cannot open the window: no Qt platform plugin \"nonsense\" \\(there are: "
