@@ -113,39 +113,47 @@ qt_work=$cache/qt-build-$qt_hash
 build_qt() {
     local log=$cache/qt-build-$qt_hash.log
     echo "Building Qt $qt_version for Windows into $qt_prefix (log: $log)"
-    rm -rf "$qt_work" "$qt_prefix.partial"
-    mkdir -p "$qt_work/apt/lists/partial" "$qt_work/apt/cache/archives/partial"
-    # A private sources list with deb-src lines, so the machine's own apt setup is untouched.
-    local keyring=/usr/share/keyrings/debian-archive-keyring.gpg
-    cat >"$qt_work/apt/sources.list" <<EOF
-deb-src [signed-by=$keyring] http://deb.debian.org/debian bookworm main
-deb-src [signed-by=$keyring] http://deb.debian.org/debian bookworm-updates main
-deb-src [signed-by=$keyring] http://deb.debian.org/debian-security bookworm-security main
-EOF
-    local apt_private=(-o "Dir::Etc::SourceList=$qt_work/apt/sources.list"
-        -o Dir::Etc::SourceParts=/dev/null -o "Dir::State::Lists=$qt_work/apt/lists"
-        -o "Dir::Cache=$qt_work/apt/cache" -o APT::Sandbox::User=root)
-    (
-        cd "$qt_work"
-        timeout 600 apt-get "${apt_private[@]}" update -qq
-        timeout 900 apt-get "${apt_private[@]}" source --download-only -qq "qt6-base=$qt_version"
-        dpkg-source --no-check -x qt6-base_*.dsc src >/dev/null
-    )
-    [[ ! -f $qt_patch ]] || patch -d "$qt_work/src" -p1 <"$qt_patch"
-    printf '%s' "$qt_toolchain" >"$qt_work/toolchain.cmake"
     local begun=$SECONDS
-    {
-        timeout 900 cmake -G Ninja -S "$qt_work/src" -B "$qt_work/build" \
+    # A build cut short (a time limit, a lost machine) is taken up where it stopped.
+    if [[ -f $qt_work/build/build.ninja ]]; then
+        echo "Taking up the build in $qt_work"
+    else
+        rm -rf "$qt_work" "$qt_prefix.partial"
+        mkdir -p "$qt_work/apt/lists/partial" "$qt_work/apt/cache/archives/partial"
+        # A private sources list with deb-src lines: the machine's own apt setup is untouched.
+        local keyring=/usr/share/keyrings/debian-archive-keyring.gpg
+        local suite
+        for suite in "debian bookworm" "debian bookworm-updates" "debian-security bookworm-security"; do
+            echo "deb-src [signed-by=$keyring] http://deb.debian.org/${suite% *} ${suite#* } main"
+        done >"$qt_work/apt/sources.list"
+        local apt_private=(-o "Dir::Etc::SourceList=$qt_work/apt/sources.list"
+            -o Dir::Etc::SourceParts=/dev/null -o "Dir::State::Lists=$qt_work/apt/lists"
+            -o "Dir::Cache=$qt_work/apt/cache" -o APT::Sandbox::User=root)
+        (
+            cd "$qt_work"
+            timeout 600 apt-get "${apt_private[@]}" update -qq
+            timeout 900 apt-get "${apt_private[@]}" source --download-only -qq \
+                "qt6-base=$qt_version"
+            dpkg-source --no-check -x qt6-base_*.dsc src >/dev/null
+        )
+        [[ ! -f $qt_patch ]] || patch -d "$qt_work/src" -p1 <"$qt_patch"
+        printf '%s' "$qt_toolchain" >"$qt_work/toolchain.cmake"
+        if ! timeout 900 cmake -G Ninja -S "$qt_work/src" -B "$qt_work/build" \
             -DCMAKE_TOOLCHAIN_FILE="$qt_work/toolchain.cmake" \
-            -DCMAKE_INSTALL_PREFIX="$qt_prefix.partial" "${qt_options[@]}"
-        # About an hour of CPU time: an idle 2-core machine takes some 35 minutes.
-        timeout 4500 cmake --build "$qt_work/build" -j "$(nproc)"
-        timeout 600 cmake --install "$qt_work/build"
-    } >"$log" 2>&1 || {
+            -DCMAKE_INSTALL_PREFIX="$qt_prefix.partial" "${qt_options[@]}" >"$log" 2>&1; then
+            tail -40 "$log" >&2
+            rm -rf "$qt_work/build"
+            echo "Qt configuration failed; log: $log" >&2
+            return 1
+        fi
+    fi
+    # About an hour of CPU time: an idle 2-core machine takes some 35 minutes.
+    if ! timeout 4500 cmake --build "$qt_work/build" -j "$(nproc)" >>"$log" 2>&1 ||
+        ! timeout 600 cmake --install "$qt_work/build" >>"$log" 2>&1; then
         tail -40 "$log" >&2
         echo "Qt build failed; log: $log" >&2
         return 1
-    }
+    fi
     mv "$qt_prefix.partial" "$qt_prefix"
     rm -rf "$qt_work"
     echo "Qt build: $((SECONDS - begun)) s, $(du -sh "$qt_prefix" | cut -f1)"
