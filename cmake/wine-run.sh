@@ -3,8 +3,9 @@
 #
 #     wine-run.sh --prefix DIR --dlls DIR[:DIR...] -- PROGRAM [ARGUMENT...]
 #
-# DIR is the wine prefix, made on first use: no crash dialog and no debugger started on a crash
-# (with no one to dismiss them a crashed test would hang), no menu entries, no Mono or Gecko.
+# DIR is the wine prefix, made on first use: no crash dialog (with no one to dismiss it a crashed
+# test would hang; wine's debugger writes the backtrace and the run ends), no menu entries, no
+# Mono or Gecko.
 # The --dlls folders go on the program's PATH, where Windows looks for the DLLs it needs.
 #
 # wine passes the Unix environment on to the program except for a few names it keeps for itself,
@@ -31,7 +32,8 @@ done
 windows_path() { local p=${1//\//\\}; printf 'Z:%s' "$p"; }
 
 export WINEPREFIX=$prefix
-export WINEDEBUG=-all
+# Quiet, but for a DLL that cannot be found or loaded.
+export WINEDEBUG=${WINEDEBUG:--all,err+module}
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 
 if [[ ! -f $prefix/.tintalo-ready ]]; then
@@ -42,10 +44,6 @@ if [[ ! -f $prefix/.tintalo-ready ]]; then
         timeout 300 wineboot -i >/dev/null 2>&1
         timeout 60 wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD \
             /d 0 /f >/dev/null 2>&1
-        for key in 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
-            'HKLM\Software\Wow6432Node\Microsoft\Windows NT\CurrentVersion\AeDebug'; do
-            timeout 60 wine reg delete "$key" /v Debugger /f >/dev/null 2>&1 || true
-        done
         touch "$prefix/.tintalo-ready"
     fi
     exec 9>&-

@@ -35,11 +35,13 @@ fi
 # The posix-thread MinGW compilers (std::thread needs them), wine to run the tests, Xvfb for
 # the check of the unpacked zip, dpkg-dev to unpack Qt's source package, Qt's catalogues of its
 # own texts (the same for every platform) for the zip.
+# With the ARM architectures added dpkg answers for each; only the machine's own counts.
+native=$(dpkg --print-architecture)
 missing=()
 for p in g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
     wine64 wine dpkg-dev xvfb xauth qt6-base-dev qt6-translations-l10n; do
-    status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
-    [[ "$status" == "install ok installed" ]] || missing+=("$p")
+    status=$(dpkg-query -W -f='${Architecture} ${Status}\n' "$p" 2>/dev/null || true)
+    grep -qE "^($native|all) install ok installed$" <<<"$status" || missing+=("$p")
 done
 if [[ ${#missing[@]} -gt 0 ]]; then
     echo "Installing: ${missing[*]}"
@@ -52,7 +54,7 @@ echo "packages: $((SECONDS - start_all)) s"
 # Qt for Windows
 
 # The source is the one that built the host's Qt, so host tools and target libraries agree.
-qt_version=$(dpkg-query -W -f='${Version}' qt6-base-dev)
+qt_version=$(dpkg-query -W -f='${Version}' "qt6-base-dev:$native")
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/tintalo
 target=x86_64-w64-mingw32
 
@@ -161,11 +163,15 @@ build_qt() {
 
 echo "== Qt for Windows"
 mkdir -p "$cache"
+# One build of a configuration at a time: a second run waits for the first and takes its result.
+exec 8>"$cache/qt-$qt_hash.lock"
+flock -w 5400 8 || { echo "Another run still builds Qt ($cache/qt-$qt_hash.lock)" >&2; exit 1; }
 if [[ -f $qt_prefix/lib/cmake/Qt6/Qt6Config.cmake ]]; then
     echo "Qt for Windows: cached in $qt_prefix"
 else
     build_qt
 fi
+exec 8>&-
 # The stable name the windows preset looks for.
 ln -sfn "$(basename "$qt_prefix")" "$cache/qt-mingw64"
 # Qt's catalogues of its own texts are the same files for every platform: the build machine's.

@@ -1,7 +1,7 @@
 // The parsers for typed numbers: syntax, values, exact messages, the decimal separator, and
 // independence from the C locale and from the caller's floating-point modes.
 
-#include "decimalparse_internal.h"
+#include "decimalreference.h"
 #include "exception.h"
 #include "numbertext.h"
 #include "strtold_reference.h"
@@ -173,6 +173,9 @@ bool enterCommaLocale(QTemporaryDir &dir)
         return point[0] == ',' && point[1] == '\0';
     };
     if (std::setlocale(LC_ALL, "de_DE.UTF-8") && isComma())
+        return true;
+    // Windows names its locales by language and country, and has them all.
+    if (std::setlocale(LC_ALL, "German_Germany.1252") && isComma())
         return true;
     const QString localedef = QStandardPaths::findExecutable(QStringLiteral("localedef"));
     if (localedef.isEmpty() || !dir.isValid())

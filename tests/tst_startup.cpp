@@ -62,7 +62,11 @@ void TestStartup::noWindowSystem()
     program.setWorkingDirectory(directory.path());
     program.start(QStringLiteral(TINTALO_EXECUTABLE), {});
     QVERIFY(program.waitForFinished(20000));
-    const QString stderrText = QString::fromUtf8(program.readAllStandardError());
+    QString stderrText = QString::fromUtf8(program.readAllStandardError());
+#ifdef Q_OS_WIN
+    // The C run-time ends the lines of a text stream with CR LF there.
+    stderrText.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+#endif
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 1);
     QVERIFY2(stderrText.endsWith(u'\n') && stderrText.count(u'\n') == 1, qPrintable(stderrText));

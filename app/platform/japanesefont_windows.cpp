@@ -11,30 +11,26 @@
 namespace {
 // Japanese Windows' interface faces, newest first: Yu Gothic UI from Windows 8.1, Meiryo UI
 // from Windows 7, MS UI Gothic on every Japanese Windows before them.
-constexpr const char16_t *WindowsFaces[] = {u"Yu Gothic UI", u"Meiryo UI", u"MS UI Gothic"};
+constexpr const char16_t *windowsFaces[] = {u"Yu Gothic UI", u"Meiryo UI", u"MS UI Gothic"};
 
-bool LooksSansSerif(const QString &family)
+bool looksSansSerif(const QString &family)
 {
     return family.contains(u"Gothic", Qt::CaseInsensitive) ||
            family.contains(u"Sans", Qt::CaseInsensitive);
 }
 } // namespace
 
-QString JapaneseSansSerifFamily()
+QString japaneseSansSerifFamily()
 {
-    for (const char16_t *face : WindowsFaces) {
+    for (const char16_t *face : windowsFaces) {
         const QString family = QString::fromUtf16(face);
         if (QFontDatabase::hasFamily(family))
             return family;
     }
     QStringList japanese = QFontDatabase::families(QFontDatabase::Japanese);
     japanese.removeIf([](const QString &family) { return QFontDatabase::isFixedPitch(family); });
-    const auto sans = std::find_if(japanese.cbegin(), japanese.cend(), LooksSansSerif);
+    const auto sans = std::find_if(japanese.cbegin(), japanese.cend(), looksSansSerif);
     if (sans != japanese.cend())
         return *sans;
     return japanese.value(0);
 }
-
-// Nothing to start early: the font database answers from the system's list of installed fonts,
-// which Qt reads when it makes its platform, and cannot be asked before.
-void PrefetchJapaneseSansSerifFamily() {}
