@@ -5,6 +5,7 @@
 #include "japanesefont.h"
 
 #include <QFontDatabase>
+#include <QStringList>
 
 #include <algorithm>
 
