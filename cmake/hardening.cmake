@@ -32,7 +32,12 @@ if(NOT CMAKE_CXX_FLAGS MATCHES "_FORTIFY_SOURCE")
     add_compile_options("$<${optimised}:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
 endif()
 
-set(flags -fstack-protector-strong -fstack-clash-protection)
+set(flags -fstack-protector-strong)
+# Windows probes every stack growth of more than a page itself (__chkstk), and MinGW's GCC 12
+# stops with an internal error on some functions when asked for its own probes as well.
+if(NOT WIN32)
+    list(APPEND flags -fstack-clash-protection)
+endif()
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64|i.86)$")
     list(APPEND flags -fcf-protection)
 elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64|ARM64)$")
@@ -45,6 +50,13 @@ foreach(flag IN LISTS flags)
         add_compile_options(${flag})
     endif()
 endforeach()
+
+# Windows programs (PE) load at a random address and keep their data out of execution by
+# default with the MinGW linker (--dynamicbase, --high-entropy-va, --nxcompat); PIE and RELRO are
+# ELF's.
+if(WIN32)
+    return()
+endif()
 
 # Position-independent executables. Code that uses Qt is compiled with -fPIC anyway (Qt's
 # targets ask for it); the rest needs -fPIE only where the compiler does not default to it, as

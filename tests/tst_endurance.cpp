@@ -35,6 +35,14 @@ qint64 HeapInUse()
 {
 #if defined(__SANITIZE_ADDRESS__)
     return qint64(__sanitizer_get_current_allocated_bytes());
+#elif defined(_WIN32)
+    // The C run-time's heap block by block: Windows keeps no running total.
+    qint64 used = 0;
+    _HEAPINFO block{};
+    while (_heapwalk(&block) == _HEAPOK)
+        if (block._useflag == _USEDENTRY)
+            used += qint64(block._size);
+    return used;
 #else
     const struct mallinfo2 info = mallinfo2();
     return qint64(info.uordblks + info.hblkhd);

@@ -149,6 +149,9 @@ bool enterCommaLocale(QTemporaryDir &dir)
     };
     if (std::setlocale(LC_ALL, "de_DE.UTF-8") && isComma())
         return true;
+    // Windows names its locales by language and country, and has them all.
+    if (std::setlocale(LC_ALL, "German_Germany.1252") && isComma())
+        return true;
     const QString localedef = QStandardPaths::findExecutable(QStringLiteral("localedef"));
     if (localedef.isEmpty() || !dir.isValid())
         return false;

@@ -21,9 +21,14 @@ void TestStartup::noWindowSystem_data()
     // The environment, as NAME=value; an empty XDG_RUNTIME_DIR stands for a fresh directory.
     QTest::addColumn<QStringList>("environment");
     QTest::addColumn<QString>("line"); // a pattern, after "tintalo: cannot open the window: "
+    const QString plugins = QStringLiteral("\\(there are: .*offscreen.*\\)");
+    QTest::newRow("QT_QPA_PLATFORM=nonsense")
+        << QStringList{"QT_QPA_PLATFORM=nonsense", "DISPLAY=:4093"}
+        << "no Qt platform plugin \"nonsense\" " + plugins;
+#ifndef Q_OS_WIN
+    // Windows always has its window system; the X11 and Wayland cases are the other systems'.
     // A display number with no server behind it: no socket of that name.
     QVERIFY(!QFile::exists(QStringLiteral("/tmp/.X11-unix/X4093")));
-    const QString plugins = QStringLiteral("\\(there are: .*offscreen.*\\)");
     QTest::newRow("nothing set") << QStringList()
                                  << QRegularExpression::escape(
                                         "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
@@ -32,9 +37,6 @@ void TestStartup::noWindowSystem_data()
     QTest::newRow("QT_QPA_PLATFORM=xcb, DISPLAY=:4093")
         << QStringList{"QT_QPA_PLATFORM=xcb", "DISPLAY=:4093"}
         << "could not connect to display :4093";
-    QTest::newRow("QT_QPA_PLATFORM=nonsense")
-        << QStringList{"QT_QPA_PLATFORM=nonsense", "DISPLAY=:4093"}
-        << "no Qt platform plugin \"nonsense\" " + plugins;
     QTest::newRow("WAYLAND_DISPLAY=nothing, DISPLAY unset")
         << QStringList{"WAYLAND_DISPLAY=nothing"}
         << QRegularExpression::escape("could not connect to Wayland display nothing "
@@ -51,6 +53,7 @@ void TestStartup::noWindowSystem_data()
     QTest::newRow("QT_QPA_PLATFORM=wayland;xcb, DISPLAY=:4093")
         << QStringList{"QT_QPA_PLATFORM=wayland;xcb", "DISPLAY=:4093", "XDG_RUNTIME_DIR="}
         << "could not connect to Wayland display /.*/wayland-0; could not connect to display :4093";
+#endif
 }
 
 void TestStartup::noWindowSystem()
@@ -78,7 +81,11 @@ void TestStartup::noWindowSystem()
     program.setWorkingDirectory(directory.path());
     program.start(QStringLiteral(TINTALO_EXECUTABLE), {});
     QVERIFY(program.waitForFinished(20000));
-    const QString stderrText = QString::fromUtf8(program.readAllStandardError());
+    QString stderrText = QString::fromUtf8(program.readAllStandardError());
+#ifdef Q_OS_WIN
+    // The C run-time ends the lines of a text stream with CR LF there.
+    stderrText.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+#endif
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 1);
     // The one line, and nothing before it.

@@ -14,3 +14,5 @@ rsvg-convert -w 24 -h 24 tintalo-24.svg -o tintalo-24.png
 for size in 32 48 256; do
     rsvg-convert -w "$size" -h "$size" tintalo.svg -o "tintalo-$size.png"
 done
+# The Windows program's icon, from the PNGs above.
+python3 make-ico.py

@@ -9,4 +9,6 @@
 // Fontconfig's choice for "sans-serif" in the language ja, honouring the user's own font
 // configuration, whatever the process locale. Empty when fontconfig is not there or its choice
 // has no Japanese in it (then Qt's default family and its fallback fonts are the best there is).
+// On Windows (japanesefont_windows.cpp) the system's Japanese interface face instead, asked of
+// Qt's font database once the QGuiApplication exists.
 QString japaneseSansSerifFamily();
