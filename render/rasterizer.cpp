@@ -1,6 +1,6 @@
 // The rasteriser's front: the vertex transform, clipping and projection, the triangles' set-up,
-// the band schedule and the choice of path. The per-sample work is in rasterizer_portable.cpp,
-// rasterizer_sse2.cpp and rasterizer_avx2.cpp.
+// the band schedule and the choice of path. The per-sample work is in rasterizer_portable.cpp and
+// rasterizer_vector.cpp.
 
 #include "rasterizer_p.h"
 
@@ -15,7 +15,7 @@
 // The vertex transform's SSE2 form rounds every float operation to float, as the scalar form
 // does only where the compiler evaluates float arithmetic in float (not, say, in the x87's
 // extended registers).
-#if TINTALO_RASTERIZER_SSE2 && FLT_EVAL_METHOD == 0
+#if defined(__SSE2__) && FLT_EVAL_METHOD == 0
 #define TINTALO_RASTERIZER_SSE2_VERTICES 1
 #include <emmintrin.h>
 #else
@@ -591,15 +591,15 @@ void SoftwareRasterizer::resolveInto(uchar *bits, qsizetype bytesPerLine, QPoint
 std::vector<SoftwareRasterizer::Path> SoftwareRasterizer::availablePaths()
 {
     std::vector<Path> paths{Path::Portable};
-#if TINTALO_RASTERIZER_SSE2
-    paths.push_back(Path::Sse2);
-#endif
-#if TINTALO_RASTERIZER_AVX2
-    // Checks that the system saves the AVX registers too, not only that the processor has them.
-    if (__builtin_cpu_supports("avx2"))
-        paths.push_back(Path::Avx2);
-#endif
+    for (const qint64 target : vectorTargets())
+        paths.push_back(Path(target));
     return paths;
+}
+
+QString SoftwareRasterizer::pathName(Path path)
+{
+    return path == Path::Portable ? QStringLiteral("portable")
+                                  : QString::fromLatin1(vectorTargetName(qint64(path))).toLower();
 }
 
 SoftwareRasterizer::Path SoftwareRasterizer::path() const
@@ -613,24 +613,10 @@ void SoftwareRasterizer::setPath(Path path)
     if (std::find(paths.begin(), paths.end(), path) == paths.end())
         path = Path::Portable;
     d->path = path;
-    switch (path) {
-    case Path::Portable:
+    if (path == Path::Portable) {
         d->drawTriangle = drawTrianglePortable;
         d->resolveRow = resolveRowPortable;
-        break;
-#if TINTALO_RASTERIZER_SSE2
-    case Path::Sse2:
-        d->drawTriangle = drawTriangleSse2;
-        d->resolveRow = resolveRowSse2;
-        break;
-#endif
-#if TINTALO_RASTERIZER_AVX2
-    case Path::Avx2:
-        d->drawTriangle = drawTriangleAvx2;
-        d->resolveRow = resolveRowAvx2;
-        break;
-#endif
-    default:
-        break;
+    } else {
+        vectorPath(qint64(path), d->drawTriangle, d->resolveRow);
     }
 }

@@ -161,21 +161,18 @@ int runWindow(const QString &mode, int ticks)
     return QApplication::exec();
 }
 
-const std::map<QString, SoftwareRasterizer::Path> &pathsByName()
-{
-    static const std::map<QString, SoftwareRasterizer::Path> paths{
-        {"portable", SoftwareRasterizer::Path::Portable},
-        {"sse2", SoftwareRasterizer::Path::Sse2},
-        {"avx2", SoftwareRasterizer::Path::Avx2}};
-    return paths;
-}
-
 QString pathName(SoftwareRasterizer::Path path)
 {
-    for (const auto &[name, p] : pathsByName())
-        if (p == path)
-            return name;
-    return "?";
+    return SoftwareRasterizer::pathName(path);
+}
+
+// The path of that name, or the portable one where this processor has none of that name.
+SoftwareRasterizer::Path pathNamed(const QString &name)
+{
+    for (const SoftwareRasterizer::Path path : SoftwareRasterizer::availablePaths())
+        if (pathName(path) == name)
+            return path;
+    return SoftwareRasterizer::Path::Portable;
 }
 
 // `frames` drawings of the preview scene at its widest, as TViewport3D draws it, on `path`.
@@ -657,7 +654,7 @@ int main(int argc, char *argv[])
                      " [--frames N] [--no-renders]\n"
                      "       bench_preview --renders | --screens DIR\n"
                      "       bench_preview --window visible|hidden [--ticks N]\n"
-                     "       bench_preview --frames N --path portable|sse2|avx2\n");
+                     "       bench_preview --frames N --path portable|ssse3|sse4|avx2|neon\n");
         return 2;
     };
     if (args.value(0) == "--window" &&
@@ -670,10 +667,8 @@ int main(int argc, char *argv[])
         return takeScreens(args[1]);
     }
     if (args.size() == 4 && args[0] == "--frames" && args[2] == "--path") {
-        if (!pathsByName().count(args[3]))
-            return usage();
         QApplication app(argc, argv);
-        return drawFrames(args[1].toInt(), pathsByName().at(args[3]));
+        return drawFrames(args[1].toInt(), pathNamed(args[3]));
     }
     if (args == QStringList{"--renders"}) {
         QApplication app(argc, argv);
