@@ -507,29 +507,38 @@ HWY_NOINLINE void resolveAndClear(quint32 *samples, float *depths, quint32 *pixe
     // With two pixels a vector, the four vectors' first lanes gather as pixels 0, 2, 4, 6 in the
     // lower block and 1, 3, 5, 7 in the upper.
     alignas(32) static constexpr int32_t InOrder[8] = {0, 4, 1, 5, 2, 6, 3, 7};
+    alignas(32) static constexpr int32_t AsTheyAre[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+    const auto inOrder = hn::SetTableIndices(du, PixelsPerVector == 2 ? InOrder : AsTheyAre);
     int column = from;
     for (; column + Step <= to; column += Step) {
         quint32 *sample = samples + std::size_t(column) * 4;
         float *depth = depths + std::size_t(column) * 4;
-        hn::Vec<DU> v[4];
-        for (std::size_t i = 0; i < 4; ++i)
-            v[i] = hn::LoadU(du, sample + i * Lanes);
-        auto equal = [&](hn::Vec<DU> x) HWY_ATTR { return hn::Eq(x, hn::Broadcast<0>(x)); };
-        const auto same =
-            hn::And(hn::And(equal(v[0]), equal(v[1])), hn::And(equal(v[2]), equal(v[3])));
-        if (!hn::AllTrue(du, same))
-            for (auto &x : v)
-                x = means(x);
-        const auto low = hn::BitCast(du64, hn::InterleaveLower(du, v[0], v[1]));
-        const auto high = hn::BitCast(du64, hn::InterleaveLower(du, v[2], v[3]));
+        // Named one by one and written out: GCC keeps an array of vectors in memory, and a loop
+        // of four as a loop.
+        auto v0 = hn::LoadU(du, sample), v1 = hn::LoadU(du, sample + Lanes);
+        auto v2 = hn::LoadU(du, sample + 2 * Lanes), v3 = hn::LoadU(du, sample + 3 * Lanes);
+        auto equal = [](hn::Vec<DU> x) HWY_ATTR { return hn::Eq(x, hn::Broadcast<0>(x)); };
+        if (!hn::AllTrue(du,
+                         hn::And(hn::And(equal(v0), equal(v1)), hn::And(equal(v2), equal(v3))))) {
+            v0 = means(v0);
+            v1 = means(v1);
+            v2 = means(v2);
+            v3 = means(v3);
+        }
+        const auto low = hn::BitCast(du64, hn::InterleaveLower(du, v0, v1));
+        const auto high = hn::BitCast(du64, hn::InterleaveLower(du, v2, v3));
         auto gathered = hn::BitCast(du, hn::InterleaveLower(du64, low, high));
         if constexpr (PixelsPerVector == 2)
-            gathered = hn::TableLookupLanes(gathered, hn::SetTableIndices(du, InOrder));
+            gathered = hn::TableLookupLanes(gathered, inOrder);
         hn::StoreU(hn::Or(gathered, opaque), du, pixels + (column - from));
-        for (std::size_t i = 0; i < 4; ++i) {
-            hn::StoreU(fill, du, sample + i * Lanes);
-            hn::StoreU(farthest, df, depth + i * Lanes);
-        }
+        hn::StoreU(fill, du, sample);
+        hn::StoreU(fill, du, sample + Lanes);
+        hn::StoreU(fill, du, sample + 2 * Lanes);
+        hn::StoreU(fill, du, sample + 3 * Lanes);
+        hn::StoreU(farthest, df, depth);
+        hn::StoreU(farthest, df, depth + Lanes);
+        hn::StoreU(farthest, df, depth + 2 * Lanes);
+        hn::StoreU(farthest, df, depth + 3 * Lanes);
     }
     for (; column < to; ++column) {
         pixels[column - from] = resolvePixel(samples + std::size_t(column) * 4);
