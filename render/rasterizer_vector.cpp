@@ -115,20 +115,6 @@ HWY_INLINE Quad swapPairs(Quad q)
         v = hn::Reverse2(DD(), v);
     return q;
 }
-HWY_INLINE double lowest(const Quad &q)
-{
-    VD v = q.part[0];
-    for (std::size_t i = 1; i < QuadParts; ++i)
-        v = hn::Min(v, q.part[i]);
-    return hn::GetLane(hn::MinOfLanes(DD(), v));
-}
-HWY_INLINE double highest(const Quad &q)
-{
-    VD v = q.part[0];
-    for (std::size_t i = 1; i < QuadParts; ++i)
-        v = hn::Max(v, q.part[i]);
-    return hn::GetLane(hn::MaxOfLanes(DD(), v));
-}
 // The four as floats and as (truncated) whole numbers.
 template <class D4> HWY_INLINE hn::Vec<D4> demoted(D4 d, const Quad &q)
 {
@@ -137,6 +123,39 @@ template <class D4> HWY_INLINE hn::Vec<D4> demoted(D4 d, const Quad &q)
     } else {
         const hn::Half<D4> half;
         return hn::Combine(d, hn::DemoteTo(half, q.part[1]), hn::DemoteTo(half, q.part[0]));
+    }
+}
+
+// A row's ends from its sample spans' (whole numbers): the smallest and the largest of `lo`
+// and of `hi`, that is the run's first column, the first where every sample is inside, the last
+// such, and the run's last.
+struct RunEnds
+{
+    int start, innerFirst, innerLast, end;
+};
+template <class D4> HWY_INLINE RunEnds runEnds(D4 d, hn::Vec<D4> lo, hn::Vec<D4> hi)
+{
+    if constexpr (hn::MaxLanes(DI()) == 8 && sizeof(hn::TFromD<D4>) == 4) {
+        // Both in one vector, lo in the lower block: each block's least and greatest.
+        (void)d;
+        const DI di;
+        const auto both = hn::Combine(di, hi, lo);
+        const auto least0 = hn::Min(both, hn::Shuffle2301(both));
+        const auto most0 = hn::Max(both, hn::Shuffle2301(both));
+        const auto least = hn::Min(least0, hn::Shuffle1032(least0));
+        const auto most = hn::Max(most0, hn::Shuffle1032(most0));
+        return {hn::GetLane(least), hn::GetLane(most), hn::GetLane(hn::UpperHalf(d, least)),
+                hn::GetLane(hn::UpperHalf(d, most))};
+    } else {
+        const auto least = [](hn::Vec<D4> v) HWY_ATTR {
+            v = hn::Min(v, hn::Shuffle2301(v));
+            return hn::GetLane(hn::Min(v, hn::Shuffle1032(v)));
+        };
+        const auto most = [](hn::Vec<D4> v) HWY_ATTR {
+            v = hn::Max(v, hn::Shuffle2301(v));
+            return hn::GetLane(hn::Max(v, hn::Shuffle1032(v)));
+        };
+        return {least(lo), most(lo), least(hi), most(hi)};
     }
 }
 
@@ -221,8 +240,14 @@ HWY_INLINE void
 drawPartly(D d, hn::Vec<hn::RebindToUnsigned<D>> fill, hn::Vec<hn::Repartition<uint16_t, D>> keep,
            hn::Vec<hn::RebindToSigned<D>> outside, hn::Vec<D> z, quint32 *color, float *depth)
 {
-    const hn::RebindToSigned<D> di;
-    const auto out = hn::RebindMask(d, hn::Lt(outside, hn::Zero(di)));
+    hn::Mask<D> out;
+#if HWY_TARGET == HWY_AVX2
+    // An opaque colour is written by masked stores alone, which look at a lane's sign bit only.
+    if constexpr (Opaque)
+        out = hn::MaskFromVec(hn::BitCast(d, outside));
+    else
+#endif
+        out = hn::RebindMask(d, hn::Lt(outside, hn::Zero(hn::RebindToSigned<D>())));
     drawSamples<Opaque>(d, fill, keep, hn::AndNot(out, hn::Le(z, hn::LoadU(d, depth))), z, color,
                         depth);
 }
@@ -404,17 +429,17 @@ HWY_NOINLINE void drawTriangleRows(const Triangle &t, const Band &band, int firs
                         his[k] = first - 1;
                 hi = loadQuad(his);
             }
-            const int start = int(lowest(lo)), end = int(highest(hi));
+            const auto loColumns = demoted(d4i, lo), hiColumns = demoted(d4i, hi);
+            const auto [start, innerFirst, innerLast, end] = runEnds(d4i, loColumns, hiColumns);
             if (start <= end) {
-                const int innerFirst = int(highest(lo)), innerLast = int(lowest(hi));
                 addToRun(*drawnRow, start, end);
                 addToRun(*usedRow, start, end);
                 auto z = demoted(D4F(), add(rowZ, mul(columnStepZ, splat(first))));
                 for (int column = firstColumn; column < start; ++column)
                     z = hn::Add(z, span.zStep);
                 const auto startLanes = hn::Set(d4i, start);
-                const auto startLessLo = hn::Sub(startLanes, demoted(d4i, lo));
-                const auto hiLessStart = hn::Sub(demoted(d4i, hi), startLanes);
+                const auto startLessLo = hn::Sub(startLanes, loColumns);
+                const auto hiLessStart = hn::Sub(hiColumns, startLanes);
                 const auto one = hn::Set(d4i, 1);
                 const auto fromLo = spread(DI(), startLessLo, hn::Add(startLessLo, one));
                 const auto toHi = spread(DI(), hiLessStart, hn::Sub(hiLessStart, one));
@@ -517,19 +542,26 @@ HWY_NOINLINE void resolveAndClear(quint32 *samples, float *depths, quint32 *pixe
         // of four as a loop.
         auto v0 = hn::LoadU(du, sample), v1 = hn::LoadU(du, sample + Lanes);
         auto v2 = hn::LoadU(du, sample + 2 * Lanes), v3 = hn::LoadU(du, sample + 3 * Lanes);
-        auto equal = [](hn::Vec<DU> x) HWY_ATTR { return hn::Eq(x, hn::Broadcast<0>(x)); };
-        if (!hn::AllTrue(du,
-                         hn::And(hn::And(equal(v0), equal(v1)), hn::And(equal(v2), equal(v3))))) {
-            v0 = means(v0);
-            v1 = means(v1);
-            v2 = means(v2);
-            v3 = means(v3);
+        // Most steps lie within one colour (a shape's inside, or the background), and their
+        // pixels are that colour; elsewhere each pixel whose samples are equal is its sample.
+        const auto uniform = hn::Set(du, *sample);
+        hn::Vec<DU> gathered = uniform;
+        if (!hn::AllTrue(du, hn::And(hn::And(hn::Eq(v0, uniform), hn::Eq(v1, uniform)),
+                                     hn::And(hn::Eq(v2, uniform), hn::Eq(v3, uniform))))) {
+            auto equal = [](hn::Vec<DU> x) HWY_ATTR { return hn::Eq(x, hn::Broadcast<0>(x)); };
+            if (!hn::AllTrue(
+                    du, hn::And(hn::And(equal(v0), equal(v1)), hn::And(equal(v2), equal(v3))))) {
+                v0 = means(v0);
+                v1 = means(v1);
+                v2 = means(v2);
+                v3 = means(v3);
+            }
+            const auto low = hn::BitCast(du64, hn::InterleaveLower(du, v0, v1));
+            const auto high = hn::BitCast(du64, hn::InterleaveLower(du, v2, v3));
+            gathered = hn::BitCast(du, hn::InterleaveLower(du64, low, high));
+            if constexpr (PixelsPerVector == 2)
+                gathered = hn::TableLookupLanes(gathered, inOrder);
         }
-        const auto low = hn::BitCast(du64, hn::InterleaveLower(du, v0, v1));
-        const auto high = hn::BitCast(du64, hn::InterleaveLower(du, v2, v3));
-        auto gathered = hn::BitCast(du, hn::InterleaveLower(du64, low, high));
-        if constexpr (PixelsPerVector == 2)
-            gathered = hn::TableLookupLanes(gathered, inOrder);
         hn::StoreU(hn::Or(gathered, opaque), du, pixels + (column - from));
         hn::StoreU(fill, du, sample);
         hn::StoreU(fill, du, sample + Lanes);
