@@ -128,35 +128,53 @@ template <class D4> HWY_INLINE hn::Vec<D4> demoted(D4 d, const Quad &q)
 
 // A row's ends from its sample spans' (whole numbers): the smallest and the largest of `lo`
 // and of `hi`, that is the run's first column, the first where every sample is inside, the last
-// such, and the run's last.
+// such, and the run's last; and the first and the last again side by side.
+using D2I = hn::FixedTag<int32_t, 2>;
 struct RunEnds
 {
     int start, innerFirst, innerLast, end;
+    hn::Vec<D2I> startEnd;
 };
 template <class D4> HWY_INLINE RunEnds runEnds(D4 d, hn::Vec<D4> lo, hn::Vec<D4> hi)
 {
+    hn::Vec<D4> leastLo, mostLo, leastHi, mostHi; // each its value in every lane
     if constexpr (hn::MaxLanes(DI()) == 8 && sizeof(hn::TFromD<D4>) == 4) {
-        // Both in one vector, lo in the lower block: each block's least and greatest.
-        (void)d;
+        // Both in one vector, lo in the lower block.
         const DI di;
         const auto both = hn::Combine(di, hi, lo);
         const auto least0 = hn::Min(both, hn::Shuffle2301(both));
         const auto most0 = hn::Max(both, hn::Shuffle2301(both));
         const auto least = hn::Min(least0, hn::Shuffle1032(least0));
         const auto most = hn::Max(most0, hn::Shuffle1032(most0));
-        return {hn::GetLane(least), hn::GetLane(most), hn::GetLane(hn::UpperHalf(d, least)),
-                hn::GetLane(hn::UpperHalf(d, most))};
+        leastLo = hn::LowerHalf(d, least);
+        mostLo = hn::LowerHalf(d, most);
+        leastHi = hn::UpperHalf(d, least);
+        mostHi = hn::UpperHalf(d, most);
     } else {
         const auto least = [](hn::Vec<D4> v) HWY_ATTR {
             v = hn::Min(v, hn::Shuffle2301(v));
-            return hn::GetLane(hn::Min(v, hn::Shuffle1032(v)));
+            return hn::Min(v, hn::Shuffle1032(v));
         };
         const auto most = [](hn::Vec<D4> v) HWY_ATTR {
             v = hn::Max(v, hn::Shuffle2301(v));
-            return hn::GetLane(hn::Max(v, hn::Shuffle1032(v)));
+            return hn::Max(v, hn::Shuffle1032(v));
         };
-        return {least(lo), most(lo), least(hi), most(hi)};
+        leastLo = least(lo);
+        mostLo = most(lo);
+        leastHi = least(hi);
+        mostHi = most(hi);
     }
+    return {hn::GetLane(leastLo), hn::GetLane(mostLo), hn::GetLane(leastHi), hn::GetLane(mostHi),
+            hn::LowerHalf(D2I(), hn::OddEven(mostHi, leastLo))};
+}
+
+// Adds the columns of `startEnd` (first, last) to `run`.
+HWY_INLINE void addToRun(Run &run, hn::Vec<D2I> startEnd)
+{
+    static_assert(sizeof(Run) == 2 * sizeof(int32_t) && offsetof(Run, last) == sizeof(int32_t));
+    auto *words = reinterpret_cast<int32_t *>(&run);
+    const auto old = hn::LoadU(D2I(), words);
+    hn::StoreU(hn::OddEven(hn::Max(old, startEnd), hn::Min(old, startEnd)), D2I(), words);
 }
 
 // A vector of pixels from one pixel's four lanes: `first`, and `second` for the next pixel where
@@ -345,13 +363,6 @@ HWY_INLINE Quad columnBoundsAt(const Triangle &t, qint64 y)
     return div(sub(x, loadQuad(t.slotOffset.data())), splat(double(SubPixel)));
 }
 
-// Adds columns `first` to `last` to `run`.
-HWY_INLINE void addToRun(Run &run, int first, int last)
-{
-    run.first = std::min(run.first, first);
-    run.last = std::max(run.last, last);
-}
-
 // The band's rows of a triangle, with the set-up in vector registers too: the same operations on
 // the same values as setUpRows(), looseColumns() and sampleSpans().
 template <bool Opaque, bool Flat>
@@ -359,6 +370,13 @@ HWY_NOINLINE void drawTriangleRows(const Triangle &t, const Band &band, int firs
 {
     Quad right0Crossing = crossingAt(t, 0, firstRow), right1Crossing = crossingAt(t, 1, firstRow);
     Quad left0Crossing = crossingAt(t, 2, firstRow), left1Crossing = crossingAt(t, 3, firstRow);
+    // Read once: the band's memory written below might, for all the compiler knows, be `t`.
+    const Quad right0Step = splat(t.crossingStep[0]), right1Step = splat(t.crossingStep[1]);
+    const Quad left0Step = splat(t.crossingStep[2]), left1Step = splat(t.crossingStep[3]);
+    const Quad right0Divisor = splat(t.crossingDivisor[0]);
+    const Quad right1Divisor = splat(t.crossingDivisor[1]);
+    const Quad left0Divisor = splat(t.crossingDivisor[2]);
+    const Quad left1Divisor = splat(t.crossingDivisor[3]);
     const qint64 firstRowTop = qint64(firstRow) * SubPixel;
     // The loose bounds of the four slots at the rows' first and last sample lines, the looser of
     // the two, moved on by their slopes, the left ones (slots 2 and 3) negated: one minimum and
@@ -413,10 +431,10 @@ HWY_NOINLINE void drawTriangleRows(const Triangle &t, const Band &band, int firs
                 empty = true;
         }
         if (!empty) {
-            const Quad right = min(div(right0Crossing, splat(t.crossingDivisor[0])),
-                                   div(right1Crossing, splat(t.crossingDivisor[1])));
-            const Quad left = max(div(left0Crossing, splat(t.crossingDivisor[2])),
-                                  div(left1Crossing, splat(t.crossingDivisor[3])));
+            const Quad right =
+                min(div(right0Crossing, right0Divisor), div(right1Crossing, right1Divisor));
+            const Quad left =
+                max(div(left0Crossing, left0Divisor), div(left1Crossing, left1Divisor));
             // 0 - x rather than a flip of the sign, so that a first column 0 is +0 as before.
             const double first = 0.0 - loose[2], last = loose[0];
             const Quad lo = ceilOf(min(max(left, splat(first)), splat(last + 1)));
@@ -430,10 +448,11 @@ HWY_NOINLINE void drawTriangleRows(const Triangle &t, const Band &band, int firs
                 hi = loadQuad(his);
             }
             const auto loColumns = demoted(d4i, lo), hiColumns = demoted(d4i, hi);
-            const auto [start, innerFirst, innerLast, end] = runEnds(d4i, loColumns, hiColumns);
+            const auto [start, innerFirst, innerLast, end, startEnd] =
+                runEnds(d4i, loColumns, hiColumns);
             if (start <= end) {
-                addToRun(*drawnRow, start, end);
-                addToRun(*usedRow, start, end);
+                addToRun(*drawnRow, startEnd);
+                addToRun(*usedRow, startEnd);
                 auto z = demoted(D4F(), add(rowZ, mul(columnStepZ, splat(first))));
                 for (int column = firstColumn; column < start; ++column)
                     z = hn::Add(z, span.zStep);
@@ -460,10 +479,10 @@ HWY_NOINLINE void drawTriangleRows(const Triangle &t, const Band &band, int firs
                                       depthRow + std::size_t(start) * 4, toColor);
             }
         }
-        right0Crossing = add(right0Crossing, splat(t.crossingStep[0]));
-        right1Crossing = add(right1Crossing, splat(t.crossingStep[1]));
-        left0Crossing = add(left0Crossing, splat(t.crossingStep[2]));
-        left1Crossing = add(left1Crossing, splat(t.crossingStep[3]));
+        right0Crossing = add(right0Crossing, right0Step);
+        right1Crossing = add(right1Crossing, right1Step);
+        left0Crossing = add(left0Crossing, left0Step);
+        left1Crossing = add(left1Crossing, left1Step);
         outer = add(outer, lineStep);
         ++drawnRow;
         ++usedRow;
