@@ -21,12 +21,12 @@ constexpr int WidestLine = 500;
 
 // The screen the box opens on, and the window frame it will get there: the owner's, as the
 // box's own is not known before it is shown.
-QScreen *ScreenOf(const QWidget *owner)
+QScreen *screenOf(const QWidget *owner)
 {
     return owner ? owner->screen() : QGuiApplication::primaryScreen();
 }
 
-QMargins FrameOf(const QWidget *window)
+QMargins frameOf(const QWidget *window)
 {
     return window && window->windowHandle() ? window->windowHandle()->frameMargins() : QMargins();
 }
@@ -38,7 +38,7 @@ QMargins FrameOf(const QWidget *window)
 // elsewhere.
 constexpr qsizetype LongestUnbrokenRun = 1000;
 
-qsizetype LongestRunWithoutBreak(const QString &text)
+qsizetype longestRunWithoutBreak(const QString &text)
 {
     QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text);
     qsizetype longest = 0;
@@ -62,7 +62,7 @@ struct Beginning
 // growing pieces; the last two lines of a piece are not counted, as the text after the cut
 // may still move their breaks. Each line counts without its leading, and paragraphs are split
 // only at line feeds, so the height found is never more than the view's.
-Beginning MeasureBeginning(const QString &text, const QFont &font, const QTextOption &option,
+Beginning measureBeginning(const QString &text, const QFont &font, const QTextOption &option,
                            int width, int room)
 {
     Beginning result;
@@ -128,7 +128,7 @@ ErrorBox::ErrorBox(const QString &text, QWidget *owner)
     layout->addWidget(m_buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     okButton()->setFocus();
-    FitToScreen();
+    fitToScreen();
 }
 
 QAbstractButton *ErrorBox::okButton() const
@@ -139,7 +139,7 @@ QAbstractButton *ErrorBox::okButton() const
 void ErrorBox::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event); // centres the box over its owner
-    KeepOnScreen();
+    keepOnScreen();
     // A text of many paragraphs would otherwise be laid out bit by bit in the background after
     // the box opens, and its scroll bar would not yet reach the end. Here, after the view has
     // taken its size, the layout is finished once.
@@ -149,17 +149,17 @@ void ErrorBox::showEvent(QShowEvent *event)
     QAccessible::updateAccessibility(&alert);
 }
 
-void ErrorBox::FitToScreen()
+void ErrorBox::fitToScreen()
 {
     const QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr;
-    QScreen *screen = ScreenOf(owner);
+    QScreen *screen = screenOf(owner);
     if (!screen) {
         m_view->setPlainText(m_text);
         return;
     }
     // The font the view will draw with is settled by the style's polish.
     ensurePolished();
-    const QMargins frame = FrameOf(owner);
+    const QMargins frame = frameOf(owner);
     const QSize room = screen->availableGeometry().size() -
                        QSize(frame.left() + frame.right(), frame.top() + frame.bottom());
     const QMargins margins = layout()->contentsMargins();
@@ -171,9 +171,9 @@ void ErrorBox::FitToScreen()
     const int widest = qMin(WidestLine, roomWidth);
     m_view->setLineWrapMode(QTextEdit::FixedPixelWidth);
     const int bar = m_view->verticalScrollBar()->sizeHint().width();
-    if (LongestRunWithoutBreak(m_text) > LongestUnbrokenRun)
+    if (longestRunWithoutBreak(m_text) > LongestUnbrokenRun)
         m_view->setWordWrapMode(QTextOption::WrapAnywhere);
-    const Beginning beginning = MeasureBeginning(
+    const Beginning beginning = measureBeginning(
         m_text, m_view->font(), m_view->document()->defaultTextOption(), widest, roomHeight);
     if (beginning.overflows) {
         // A message too long for the room is laid out once only, as the view draws it: laying
@@ -210,17 +210,17 @@ void ErrorBox::FitToScreen()
     m_view->setFixedSize(viewWidth, height);
 }
 
-void ErrorBox::KeepOnScreen()
+void ErrorBox::keepOnScreen()
 {
     const QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr;
-    QScreen *screen = ScreenOf(owner);
+    QScreen *screen = screenOf(owner);
     if (!screen)
         return;
     // Centred over a large owner, the box may stand partly off the screen, and the dialog's own
     // correction only guesses at the frame.
-    QMargins frame = FrameOf(this);
+    QMargins frame = frameOf(this);
     if (frame.isNull())
-        frame = FrameOf(owner);
+        frame = frameOf(owner);
     const QRect area = screen->availableGeometry();
     QRect outer = geometry().marginsAdded(frame);
     outer.moveRight(qMin(outer.right(), area.right()));

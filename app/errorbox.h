@@ -30,8 +30,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void FitToScreen();
-    void KeepOnScreen();
+    void fitToScreen();
+    void keepOnScreen();
 
     QString m_text;
     QTextEdit *m_view;

@@ -1,4 +1,3 @@
-#include "japanesefont.h"
 #include "platformfailure.h"
 #include "startupheap.h"
 #include "tapplication.h"
@@ -7,21 +6,15 @@
 
 #include <QApplication>
 
-#include <clocale>
-
 int main(int argc, char *argv[])
 {
-    // The QApplication sets the user's locale as it is made; setting it first keeps it from
-    // changing under fontconfig's number parsing on the thread that looks up the font meanwhile.
-    std::setlocale(LC_ALL, "");
-    PrefetchJapaneseSansSerifFamily();
-    // While the font is looked up: before the QApplication, which allocates the first of it.
-    PrepareStartupHeap();
-    ExitCleanlyIfNoPlatform();
-    PreferCompositorWindowFrames(argc, argv);
+    // Before the QApplication, which allocates the first of the start's memory.
+    prepareStartupHeap();
+    exitCleanlyIfNoPlatform();
+    preferCompositorWindowFrames(argc, argv);
     QApplication toolkit(argc, argv);
     TApplication application;
-    return application.Execute([] {
+    return application.execute([] {
         Application->Initialize();
         Application->CreateForm(Form1);
         Application->Run();

@@ -4,7 +4,7 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
-bool InstallQtTranslations(QCoreApplication &app, const QLocale &locale)
+bool installQtTranslations(QCoreApplication &app, const QLocale &locale)
 {
     // qtbase alone covers every module the program links. The "qt_" meta catalogue would
     // also load the catalogues of Qt modules the program never uses, at each start-up.

@@ -12,4 +12,4 @@ class QCoreApplication;
 // The translator is owned by `app` and stays installed for its lifetime. Returns whether a
 // catalogue was found and installed; without one Qt's built-in English texts stay, which is
 // not an error.
-bool InstallQtTranslations(QCoreApplication &app, const QLocale &locale = QLocale::system());
+bool installQtTranslations(QCoreApplication &app, const QLocale &locale = QLocale::system());

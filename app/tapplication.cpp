@@ -62,7 +62,7 @@ private:
 
 // Q_INIT_RESOURCE may not stand inside a namespace or a class. The icons live in a static
 // library, whose resource initialiser nothing would otherwise pull in.
-static void InitIconResources()
+static void initIconResources()
 {
     Q_INIT_RESOURCE(icons);
 }
@@ -88,7 +88,7 @@ TApplication::~TApplication()
         Application = nullptr;
 }
 
-int TApplication::Execute(const std::function<void()> &startup) noexcept
+int TApplication::execute(const std::function<void()> &startup) noexcept
 {
     try {
         startup();
@@ -107,7 +107,7 @@ void TApplication::Initialize()
     // through Qt's font fallback. The desktop's Japanese sans-serif has Latin letters of its own
     // and is what a Japanese desktop shows here anyway. The message box and the entry boxes'
     // menus share it.
-    if (const QString family = JapaneseSansSerifFamily(); !family.isEmpty()) {
+    if (const QString family = japaneseSansSerifFamily(); !family.isEmpty()) {
         QFont font = QApplication::font();
         font.setFamilies({family});
         QApplication::setFont(font);
@@ -118,14 +118,14 @@ void TApplication::Initialize()
     QApplication::setQuitOnLastWindowClosed(false);
     // Installed before any window exists: a translator installed later sends every widget a
     // language change, and each repaints.
-    InstallQtTranslations(*QCoreApplication::instance());
+    installQtTranslations(*QCoreApplication::instance());
 }
 
 // Set once the first frame is on the screen (Run): nothing inside the window shows the icon, and
 // decoding its pictures would hold up the first frame.
-void TApplication::SetWindowIcon()
+void TApplication::setWindowIcon()
 {
-    InitIconResources();
+    initIconResources();
     // Sizes for title bars, task bars and window switchers. The 256 px picture reaches the
     // desktop through the installed theme icon; decoding it here would cost more than the rest of
     // the window icon together, at every start.
@@ -145,17 +145,17 @@ void TApplication::Run()
     for (const auto &create : std::exchange(m_requests, {})) {
         m_forms.push_back(create());
         if (auto *form = qobject_cast<TForm *>(m_forms.back().get()))
-            WatchX11Coverage(*form);
+            watchX11Coverage(*form);
     }
     if (m_forms.empty())
         return;
     m_mainForm = m_forms.front().get();
     if (auto *form = qobject_cast<TForm *>(m_mainForm))
-        connect(form, &TForm::Closed, this, &TApplication::Terminate);
+        connect(form, &TForm::closed, this, &TApplication::Terminate);
     m_mainForm->show();
     new AfterFirstFrame(m_mainForm, [] {
-        ReleaseStartupHeap();
-        runHandler(&TApplication::SetWindowIcon);
+        releaseStartupHeap();
+        runHandler(&TApplication::setWindowIcon);
     });
     QApplication::exec();
 }
@@ -181,7 +181,7 @@ void TApplication::HandleException(std::exception_ptr error) noexcept
     }
 }
 
-QString TApplication::ExceptionText(const std::u16string &message)
+QString TApplication::exceptionText(const std::u16string &message)
 {
     QString text = QString::fromStdU16String(message);
     if (!text.isEmpty() && text.back().unicode() > u'.')
@@ -191,6 +191,6 @@ QString TApplication::ExceptionText(const std::u16string &message)
 
 void TApplication::ShowException(const tintalo::Exception &error)
 {
-    ErrorBox box(ExceptionText(error.Message), m_mainForm);
+    ErrorBox box(exceptionText(error.Message), m_mainForm);
     box.exec();
 }

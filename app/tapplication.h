@@ -3,7 +3,7 @@
 // The application shell: the one TApplication object (the global Application) that makes the
 // windows, runs the message loop and shows the errors that escape event handlers.
 //
-// The entry point asks it, inside Execute's catch of everything, to Initialize, to CreateForm
+// The entry point asks it, inside execute's catch of everything, to Initialize, to CreateForm
 // the main window and to Run. Run makes the requested windows from their form definitions,
 // shows the first (the main form) and runs Qt's loop until Terminate; closing the main form
 // calls Terminate. While the loop runs, every handler is run inside runHandler (ui/), which
@@ -38,7 +38,7 @@ public:
     // The entry point's start-up sequence, run inside one catch of everything: an error that
     // leaves it is shown by HandleException. Returns the exit status: 0, or 1 when start-up
     // failed, so that a window that never opened is not reported as a success.
-    int Execute(const std::function<void()> &startup) noexcept;
+    int execute(const std::function<void()> &startup) noexcept;
 
     // Version, the look's font family and Qt's own translations; nothing shown. The window icon
     // follows once the main form's first frame is on the screen (Run).
@@ -74,12 +74,12 @@ public:
     void ShowException(const tintalo::Exception &error);
 
     // The text that ShowException shows for `message`.
-    static QString ExceptionText(const std::u16string &message);
+    static QString exceptionText(const std::u16string &message);
 
-    QWidget *MainForm() const { return m_mainForm; }
+    QWidget *mainForm() const { return m_mainForm; }
 
 private:
-    static void SetWindowIcon();
+    static void setWindowIcon();
 
     std::vector<std::function<std::unique_ptr<QWidget>()>> m_requests;
     std::vector<std::unique_ptr<QWidget>> m_forms; // destroyed before the QApplication

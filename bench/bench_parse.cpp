@@ -8,7 +8,7 @@
 // nanoseconds per call. Ratios are ours divided by
 // the reference, so lower is better; the targets are printed next to them and are not enforced.
 
-#include "decimalparse_internal.h"
+#include "decimalreference.h"
 #include "exception.h"
 #include "numbertext.h"
 #include "strtold_reference.h" // strtold_l is the decimal reference where glibc and x87 exist

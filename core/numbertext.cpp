@@ -1,7 +1,7 @@
 #include "numbertext.h"
 
-#include "decimalparse_internal.h"
 #include "exception.h"
+#include "numbertext_p.h"
 
 #include <array>
 #include <bit>
@@ -33,11 +33,6 @@ char16_t g_decimalSeparator = u'.';
 [[noreturn]] void ThrowNotInteger(std::u16string_view text)
 {
     ThrowQuoted(u"''", text, u" は整数ではありません");
-}
-
-[[noreturn]] void ThrowNotDecimal(std::u16string_view text)
-{
-    ThrowQuoted(u"'", text, u" は浮動小数点数ではありません");
 }
 
 // Greater than 9 for anything but "0".."9" (a code unit below '0' wraps around).
@@ -209,17 +204,6 @@ private:
     std::u16string_view m_fraction;
 };
 
-// Stage 2 for an exact integer magnitude. Truncation leaves it unchanged; it is out of the
-// signed 64-bit range from 2^63 up (and below -2^63), where the result is 8000000000000000,
-// whose low 32 bits are 0; -2^63 itself is in range, and its low 32 bits are 0 as well.
-ColorValue WholeToColor(bool negative, std::uint64_t magnitude)
-{
-    if (magnitude >= 0x8000000000000000u)
-        return 0;
-    const auto low = static_cast<std::uint32_t>(magnitude);
-    return negative ? 0u - low : low;
-}
-
 // Stages 1 and 2 of a scanned text by the argument above; false when stage 1 overflows.
 bool DigitsToColor(const detail::DecimalDigits &scanned, ColorValue &color)
 {
@@ -238,7 +222,7 @@ bool DigitsToColor(const detail::DecimalDigits &scanned, ColorValue &color)
             const int k = integer == 0 ? 65 : 1 + std::countl_zero(integer);
             // For k >= 64 the test needs p >= 2^64: never here.
             const bool up = k < 64 && rest <= power >> k;
-            color = WholeToColor(scanned.Negative, integer + (up ? 1 : 0));
+            color = detail::WholeToColor(scanned.Negative, integer + (up ? 1 : 0));
             return true;
         }
         if (scale < 19) { // beyond, the value is at least 10^19 but may overflow: see below
@@ -246,7 +230,7 @@ bool DigitsToColor(const detail::DecimalDigits &scanned, ColorValue &color)
             // A product of 2^64 or more is out of range like any from 2^63 up.
             color = mantissa > ~std::uint64_t{0} / power
                         ? 0
-                        : WholeToColor(scanned.Negative, mantissa * power);
+                        : detail::WholeToColor(scanned.Negative, mantissa * power);
             return true;
         }
     }
@@ -303,7 +287,7 @@ bool DigitsToColor(const detail::DecimalDigits &scanned, ColorValue &color)
             break;
         }
     }
-    color = WholeToColor(scanned.Negative, integer + (up ? 1 : 0));
+    color = detail::WholeToColor(scanned.Negative, integer + (up ? 1 : 0));
     return true;
 }
 
@@ -383,9 +367,9 @@ ColorValue ParseDecimalNumberText(std::u16string_view text)
             value = value * 10 + d;
         }
         if (i == text.size())
-            return WholeToColor(false, value);
+            return detail::WholeToColor(false, value);
     }
-    return detail::ParseDecimalNumberTextVia(text, detail::DecimalPath::Fastest);
+    return detail::ParseDecimalNumberTextInFull(text);
 }
 
 char16_t DecimalSeparator()
@@ -467,43 +451,29 @@ bool ScanDecimal(std::u16string_view text, char16_t separator, DecimalDigits &di
     return p == end;
 }
 
-ExtendedValue ParseDecimalExtended(std::u16string_view text)
+ColorValue ParseDecimalNumberTextInFull(std::u16string_view text)
 {
     DecimalDigits digits;
-    ExtendedValue value;
-    if (!ScanDecimal(text, g_decimalSeparator, digits) || !DecimalToExtended(digits, value))
+    ColorValue color;
+    if (!ScanDecimal(text, g_decimalSeparator, digits) || !DigitsToColor(digits, color))
         ThrowNotDecimal(text);
-    return value;
+    return color;
 }
 
-ColorValue ExtendedToColor(ExtendedValue value)
+// Stage 2 for an exact integer magnitude. Truncation leaves it unchanged; it is out of the
+// signed 64-bit range from 2^63 up (and below -2^63), where the result is 8000000000000000,
+// whose low 32 bits are 0; -2^63 itself is in range, and its low 32 bits are 0 as well.
+ColorValue WholeToColor(bool negative, std::uint64_t magnitude)
 {
-    // value = significand * 2^(e - 63). Below 1 in magnitude (zero and subnormals included) it
-    // truncates to 0. From 2^63 up the truncated value is out of range, or exactly -2^63; both
-    // give 8000000000000000, whose low 32 bits are 0.
-    if (value.BiasedExponent == 0)
+    if (magnitude >= 0x8000000000000000u)
         return 0;
-    const int exponent = value.BiasedExponent - 16383;
-    if (exponent < 0 || exponent >= 63)
-        return 0;
-    return WholeToColor(value.Negative, value.Significand >> (63 - exponent));
+    const auto low = static_cast<std::uint32_t>(magnitude);
+    return negative ? 0u - low : low;
 }
 
-ColorValue ParseDecimalNumberTextVia(std::u16string_view text, DecimalPath path)
+[[noreturn]] void ThrowNotDecimal(std::u16string_view text)
 {
-    DecimalDigits digits;
-    if (!ScanDecimal(text, g_decimalSeparator, digits))
-        ThrowNotDecimal(text);
-    if (path == DecimalPath::Fastest) {
-        ColorValue color;
-        if (!DigitsToColor(digits, color))
-            ThrowNotDecimal(text);
-        return color;
-    }
-    ExtendedValue value;
-    if (!DecimalToExtended(digits, value))
-        ThrowNotDecimal(text);
-    return ExtendedToColor(value);
+    ThrowQuoted(u"'", text, u" は浮動小数点数ではありません");
 }
 
 } // namespace detail

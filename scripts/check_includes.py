@@ -6,7 +6,7 @@ Two graphs are checked:
 - units: a header, its private _p.h and its .cpp are one unit (tshape3d.h + tshape3d.cpp); an edge runs from a
   unit to each unit whose header it includes. A cycle here is two classes that need each other,
   even when no header includes itself through the others.
-- rooms: the folders of ui/ and the libraries beside them; an edge runs from the room of a file
+- rooms: the folders of ui/, app/ and tests/ and the libraries beside them; an edge runs from the room of a file
   to the room of each header it includes, and every edge must be one that ALLOWED names.
 
 Headers made by the build (ui_form1.h, moc files) and system headers are not ours and are
@@ -17,7 +17,7 @@ import pathlib
 import re
 import sys
 
-SOURCE_DIRS = ["core", "render", "ui", "app"]
+SOURCE_DIRS = ["core", "render", "ui", "app", "tests/support"]
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 
 # Which room may include which; a room may always include itself.
@@ -30,7 +30,9 @@ ALLOWED = {
     "ui/animation": {"ui/form"},
     "ui/accessibility": {"ui/form", "ui/controls", "ui/scene", "render", "core"},
     "ui": {"ui/form", "ui/controls", "ui/scene", "ui/animation", "render", "core"},
-    "app": {"ui", "ui/form", "ui/accessibility", "core"},
+    "app/platform": {"ui/form"},
+    "app": {"app/platform", "ui", "ui/form", "ui/accessibility", "core"},
+    "tests/support": {"core"},
 }
 
 
@@ -41,7 +43,7 @@ def unit_of(path: pathlib.Path, root: pathlib.Path) -> str:
 
 def room_of(path: pathlib.Path, root: pathlib.Path) -> str:
     relative = path.relative_to(root)
-    return str(relative.parent) if relative.parts[0] == "ui" else relative.parts[0]
+    return str(relative.parent) if relative.parts[0] in ("ui", "app", "tests") else relative.parts[0]
 
 
 def strongly_connected(graph):

@@ -14,9 +14,9 @@ packages=(
     # Run time: Qt's own Japanese texts, a font for the window's Japanese captions and the
     # native platform plugin on a Wayland desktop.
     qt6-translations-l10n fonts-noto-cjk qt6-wayland
-    # The shell asks a Wayland compositor whether it draws window frames (app/waylandframes.h).
+    # The shell asks a Wayland compositor whether it draws window frames (app/platform/waylandframes.h).
     libwayland-dev
-    # ... and the X server whether the window is wholly covered (app/x11coverage.h).
+    # ... and the X server whether the window is wholly covered (app/platform/x11coverage.h).
     libxcb1-dev
     # The run command without a display: a virtual X screen and the picture taken of it.
     xvfb xauth python3 python3-xlib
@@ -32,7 +32,7 @@ test_packages=(
     locales
     # The Wayland smoke test: a headless compositor.
     weston
-    # Benchmarks (bench/startup, bench/endurance) and the README picture (scripts/screenshot.sh).
+    # Benchmarks (bench/) and the README picture (scripts/screenshot.sh).
     dbus-daemon valgrind xdotool
 )
 

@@ -18,9 +18,9 @@ out=build-fuzz-campaign
 mkdir -p "$out"
 
 echo "== part 1: $runs structured texts, seed $seed"
-clang++-14 -std=c++20 -O2 -DNDEBUG -Icore -Itests -Itests/fuzz \
+clang++-14 -std=c++20 -O2 -DNDEBUG -Icore -Itests/support -Itests/fuzz \
     tests/fuzz/random_driver.cpp tests/fuzz/fuzz_decimal.cpp \
-    core/numbertext.cpp core/decimaltoextended.cpp core/exception.cpp core/colorvalue.cpp \
+    core/numbertext.cpp core/exception.cpp core/colorvalue.cpp tests/support/*.cpp \
     -o "$out/fuzz_decimal_random"
 "$out/fuzz_decimal_random" "$runs" "$seed"
 

@@ -1,5 +1,5 @@
 """Finds tintalo's window on an X display, for the scripts that drive the real program
-(scripts/screenshot.py, bench/endurance/endurance.py). Needs python3-xlib."""
+(scripts/screenshot.py, bench/unseen/unseen.py). Needs python3-xlib."""
 
 import time
 

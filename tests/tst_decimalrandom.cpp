@@ -6,7 +6,8 @@
 // stage 1's rounded value with stage 2 on its bits; where the C library's strtold_l is an
 // outside reference for that value (glibc on x86), it is held to it bit for bit as well.
 
-#include "decimalparse_internal.h"
+#include "biguint.h"
+#include "decimalreference.h"
 #include "exception.h"
 #include "numbertext.h"
 #include "strtold_reference.h"
@@ -25,174 +26,7 @@ using namespace tintalo;
 
 namespace {
 
-// Unsigned integer of any size: little-endian 32-bit limbs, no high zero limbs (zero is empty).
-class BigUInt
-{
-public:
-    BigUInt() = default;
-    explicit BigUInt(std::uint64_t value)
-    {
-        for (; value != 0; value >>= 32)
-            m_limbs.push_back(static_cast<std::uint32_t>(value));
-    }
-
-    static BigUInt FromDigits(std::string_view digits)
-    {
-        BigUInt result;
-        for (char digit : digits) {
-            result.MulSmall(10);
-            result.AddSmall(static_cast<std::uint32_t>(digit - '0'));
-        }
-        return result;
-    }
-
-    std::size_t BitLength() const
-    {
-        if (m_limbs.empty())
-            return 0;
-        std::size_t bits = 32 * (m_limbs.size() - 1);
-        for (std::uint32_t top = m_limbs.back(); top != 0; top >>= 1)
-            ++bits;
-        return bits;
-    }
-
-    void MulSmall(std::uint32_t factor)
-    {
-        std::uint64_t carry = 0;
-        for (std::uint32_t &limb : m_limbs) {
-            const std::uint64_t product = std::uint64_t{limb} * factor + carry;
-            limb = static_cast<std::uint32_t>(product);
-            carry = product >> 32;
-        }
-        if (carry != 0)
-            m_limbs.push_back(static_cast<std::uint32_t>(carry));
-        Trim();
-    }
-
-    void AddSmall(std::uint32_t addend)
-    {
-        std::uint64_t carry = addend;
-        for (std::size_t i = 0; carry != 0; ++i) {
-            if (i == m_limbs.size())
-                m_limbs.push_back(0);
-            const std::uint64_t sum = std::uint64_t{m_limbs[i]} + carry;
-            m_limbs[i] = static_cast<std::uint32_t>(sum);
-            carry = sum >> 32;
-        }
-    }
-
-    friend BigUInt operator*(const BigUInt &a, const BigUInt &b)
-    {
-        BigUInt product;
-        product.m_limbs.assign(a.m_limbs.size() + b.m_limbs.size(), 0);
-        for (std::size_t i = 0; i < a.m_limbs.size(); ++i) {
-            std::uint64_t carry = 0;
-            for (std::size_t j = 0; j < b.m_limbs.size(); ++j) {
-                const std::uint64_t sum =
-                    std::uint64_t{a.m_limbs[i]} * b.m_limbs[j] + product.m_limbs[i + j] + carry;
-                product.m_limbs[i + j] = static_cast<std::uint32_t>(sum);
-                carry = sum >> 32;
-            }
-            product.m_limbs[i + b.m_limbs.size()] = static_cast<std::uint32_t>(carry);
-        }
-        product.Trim();
-        return product;
-    }
-
-    // Returns the remainder.
-    std::uint32_t DivSmall(std::uint32_t divisor)
-    {
-        std::uint64_t remainder = 0;
-        for (std::size_t i = m_limbs.size(); i-- > 0;) {
-            const std::uint64_t dividend = (remainder << 32) | m_limbs[i];
-            m_limbs[i] = static_cast<std::uint32_t>(dividend / divisor);
-            remainder = dividend % divisor;
-        }
-        Trim();
-        return static_cast<std::uint32_t>(remainder);
-    }
-
-    std::string ToDigits() const
-    {
-        BigUInt rest = *this;
-        std::string digits;
-        do {
-            std::string group = std::to_string(rest.DivSmall(1'000'000'000));
-            if (!rest.m_limbs.empty())
-                group.insert(0, 9 - group.size(), '0');
-            digits.insert(0, group);
-        } while (!rest.m_limbs.empty());
-        return digits;
-    }
-
-    void MulPow10(std::size_t exponent)
-    {
-        for (; exponent >= 9; exponent -= 9)
-            MulSmall(1'000'000'000);
-        for (; exponent > 0; --exponent)
-            MulSmall(10);
-    }
-
-    void ShiftLeft(std::size_t bits)
-    {
-        if (m_limbs.empty() || bits == 0)
-            return;
-        const std::size_t limbShift = bits / 32;
-        const unsigned bitShift = static_cast<unsigned>(bits % 32);
-        std::vector<std::uint32_t> shifted(m_limbs.size() + limbShift + 1, 0);
-        for (std::size_t i = 0; i < m_limbs.size(); ++i) {
-            const std::uint64_t wide = std::uint64_t{m_limbs[i]} << bitShift;
-            shifted[i + limbShift] |= static_cast<std::uint32_t>(wide);
-            shifted[i + limbShift + 1] |= static_cast<std::uint32_t>(wide >> 32);
-        }
-        m_limbs = std::move(shifted);
-        Trim();
-    }
-
-    void ShiftRightOne()
-    {
-        for (std::size_t i = 0; i < m_limbs.size(); ++i) {
-            const std::uint32_t next = i + 1 < m_limbs.size() ? m_limbs[i + 1] : 0;
-            m_limbs[i] = (m_limbs[i] >> 1) | (next << 31);
-        }
-        Trim();
-    }
-
-    // Requires *this >= other.
-    void Subtract(const BigUInt &other)
-    {
-        std::int64_t borrow = 0;
-        for (std::size_t i = 0; i < m_limbs.size(); ++i) {
-            std::int64_t difference = std::int64_t{m_limbs[i]} - borrow -
-                                      (i < other.m_limbs.size() ? other.m_limbs[i] : 0);
-            borrow = difference < 0 ? 1 : 0;
-            if (difference < 0)
-                difference += std::int64_t{1} << 32;
-            m_limbs[i] = static_cast<std::uint32_t>(difference);
-        }
-        Trim();
-    }
-
-    friend int Compare(const BigUInt &a, const BigUInt &b)
-    {
-        if (a.m_limbs.size() != b.m_limbs.size())
-            return a.m_limbs.size() < b.m_limbs.size() ? -1 : 1;
-        for (std::size_t i = a.m_limbs.size(); i-- > 0;) {
-            if (a.m_limbs[i] != b.m_limbs[i])
-                return a.m_limbs[i] < b.m_limbs[i] ? -1 : 1;
-        }
-        return 0;
-    }
-
-private:
-    void Trim()
-    {
-        while (!m_limbs.empty() && m_limbs.back() == 0)
-            m_limbs.pop_back();
-    }
-
-    std::vector<std::uint32_t> m_limbs;
-};
+using test::BigUInt;
 
 // A text read by the grammar of decimal numbers: value = (-1)^Negative × Digits × 10^Scale.
 struct DecimalText
@@ -263,7 +97,7 @@ BigUInt OverflowThreshold()
 {
     BigUInt threshold(~std::uint64_t{0});
     threshold.ShiftLeft(1);
-    threshold.AddSmall(1);
+    threshold.MulAdd(1, 1);
     threshold.ShiftLeft(16319);
     return threshold;
 }
@@ -317,7 +151,7 @@ ColorValue RoundTruncateLow32(const BigUInt &numerator, const BigUInt &denominat
             a.Subtract(shifted);
             quotient |= std::uint64_t{1} << bit;
         }
-        shifted.ShiftRightOne();
+        shifted.ShiftRight(1);
     }
     // a is now the remainder: round to nearest, ties to even.
     a.ShiftLeft(1);

@@ -350,7 +350,7 @@ void TestForm1::buttonKeys()
     QCOMPARE(m_form->Label4->text(), QStringLiteral("FF000000"));
 
     // The exit button takes the same keys.
-    QSignalSpy closed(m_form.get(), &TForm::Closed);
+    QSignalSpy closed(m_form.get(), &TForm::closed);
     m_form->CornerButton1->setFocus();
     QTest::keyClick(m_form->CornerButton1, Qt::Key(key), modifiers);
     QCOMPARE(closed.count(), 1);
@@ -493,7 +493,7 @@ void TestForm1::cornerButtonHitTest()
     QFETCH(QPoint, point);
     QFETCH(QString, receiver);
     QFETCH(bool, closes);
-    QSignalSpy closed(m_form.get(), &TForm::Closed);
+    QSignalSpy closed(m_form.get(), &TForm::closed);
     PressRecorder presses;
     ClickThroughWindow(point);
     QVERIFY(!presses.receivers.isEmpty());
@@ -514,7 +514,7 @@ void TestForm1::cornerButtonFringeReachesPreview()
     QVERIFY(button->mask().contains(button->mapFromParent(point)));
     QVERIFY(!area.containsPoint(QPointF(point) + QPointF(0.5, 0.5), Qt::OddEvenFill));
 
-    QSignalSpy closed(m_form.get(), &TForm::Closed);
+    QSignalSpy closed(m_form.get(), &TForm::closed);
     PressRecorder presses;
     ClickThroughWindow(point);
     QCOMPARE(presses.receivers.size(), 2);

@@ -1,7 +1,7 @@
 // The parsers for typed numbers: syntax, values, exact messages, the decimal separator, and
 // independence from the C locale and from the caller's floating-point modes.
 
-#include "decimalparse_internal.h"
+#include "decimalreference.h"
 #include "exception.h"
 #include "numbertext.h"
 #include "strtold_reference.h"

@@ -62,7 +62,7 @@ void TestQtTranslations::contextMenu()
     QFETCH(bool, installed);
     QFETCH(QStringList, texts);
 
-    QCOMPARE(InstallQtTranslations(*qApp, locale), installed);
+    QCOMPARE(installQtTranslations(*qApp, locale), installed);
     QCOMPARE(ContextMenuTexts(), texts);
 }
 

@@ -1,10 +1,9 @@
 // The application shell: the start-up sequence with its exit status, the error display with
 // its exact text, title, icon and button, and the shutdown through the exit button and the
-// title bar. Start-up runs in-process, through the same Execute that the entry point calls.
+// title bar. Start-up runs in-process, through the same execute that the entry point calls.
 
 #include "boxcatcher.h"
 #include "handlerguard.h"
-#include "japanesefont.h"
 #include "tapplication.h"
 #include "tbutton.h"
 #include "tform1.h"
@@ -42,7 +41,7 @@ int RunProgram(const std::function<void()> &whileRunning, bool *timedOut)
         *timedOut = true;
         QCoreApplication::exit(0);
     });
-    return application.Execute([&] {
+    return application.execute([&] {
         Application->Initialize();
         Application->CreateForm(Form1);
         QTimer::singleShot(0, [&] {
@@ -71,7 +70,6 @@ private slots:
     void exitStatus();
     void startupFailureExitsNonZero();
     void resources();
-    void prefetchedFontFamily();
 };
 
 void TestShell::exceptionText_data()
@@ -108,7 +106,7 @@ void TestShell::exceptionText()
 {
     QFETCH(QString, message);
     QFETCH(QString, shown);
-    QCOMPARE(TApplication::ExceptionText(message.toStdU16String()), shown);
+    QCOMPARE(TApplication::exceptionText(message.toStdU16String()), shown);
 }
 
 void TestShell::conversionErrorBox_data()
@@ -276,13 +274,13 @@ void TestShell::startupFailureExitsNonZero()
     int status = -1;
     {
         TApplication application;
-        status = application.Execute([] {
+        status = application.execute([] {
             Application->Initialize();
             Application->CreateForm(BrokenForm);
             Application->Run();
         });
         QCOMPARE(BrokenForm, nullptr);
-        QCOMPARE(application.MainForm(), nullptr);
+        QCOMPARE(application.mainForm(), nullptr);
     }
     QCOMPARE(status, 1);
     QCOMPARE(boxes.boxes.size(), 1);
@@ -313,16 +311,6 @@ void TestShell::resources()
         QVERIFY2(appSizes.contains(QSize(size, size)), qPrintable(QString::number(size)));
         QVERIFY2(windowSizes.contains(QSize(size, size)), qPrintable(QString::number(size)));
     }
-}
-
-// The family looked up ahead on its own thread is the one a direct look-up finds, and is taken
-// once: a second call looks it up again rather than waiting on a spent answer.
-void TestShell::prefetchedFontFamily()
-{
-    const QString direct = JapaneseSansSerifFamily();
-    PrefetchJapaneseSansSerifFamily();
-    QCOMPARE(JapaneseSansSerifFamily(), direct);
-    QCOMPARE(JapaneseSansSerifFamily(), direct);
 }
 
 QTEST_MAIN(TestShell)

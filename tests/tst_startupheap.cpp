@@ -29,7 +29,7 @@ void TestStartupHeap::releaseReturnsTheHeap()
         QSKIP("the allocator in use is not the C library's");
     constexpr std::size_t Large = 1u << 20;
 
-    PrepareStartupHeap();
+    prepareStartupHeap();
     const struct mallinfo2 prepared = mallinfo2();
     QVERIFY2(prepared.fordblks >= 4u << 20, "the start's memory is not on the heap");
     {
@@ -40,11 +40,11 @@ void TestStartupHeap::releaseReturnsTheHeap()
         QCOMPARE(mallinfo2().hblkhd, prepared.hblkhd);
     }
 
-    ReleaseStartupHeap();
+    releaseStartupHeap();
     const struct mallinfo2 released = mallinfo2();
     QVERIFY2(released.arena + (4u << 20) <= prepared.arena, "the unused heap was not returned");
     // A second release changes nothing.
-    ReleaseStartupHeap();
+    releaseStartupHeap();
     QCOMPARE(mallinfo2().arena, released.arena);
 #else
     QSKIP("the start's heap is prepared with the GNU C library on Linux only");

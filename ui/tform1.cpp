@@ -40,7 +40,7 @@ TForm1::TForm1(QWidget *parent) : TForm(parent)
         2);
     // Nothing animates while the window cannot be seen: the clock sleeps, and on the way back it
     // brings the animations to where they would be before the first frame is painted.
-    connect(this, &TForm::SeenChanged, this,
+    connect(this, &TForm::seenChanged, this,
             [](bool seen) { TAnimationClock::instance()->setSuspended(!seen); });
 }
 

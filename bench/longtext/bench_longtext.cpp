@@ -219,7 +219,7 @@ int main(int argc, char *argv[])
 {
     QApplication toolkit(argc, argv);
     TApplication application;
-    return application.Execute([] {
+    return application.execute([] {
         Application->Initialize();
         Application->CreateForm(Form1);
         QTimer::singleShot(0, [] {

@@ -2,9 +2,12 @@
 
 // Two empty functions that bracket what an instruction count measures: callgrind, run with
 //   --zero-before=tintaloBenchCountBegin --dump-before=tintaloBenchCountEnd
-// throws away what came before the first (start-up) and writes its counts out when the second is
-// entered, so a dump holds exactly the span between them. Outside callgrind they cost a call.
-// They keep C names so that the options above match them whatever the compiler's name mangling.
+// throws away what came before the first and writes its counts out when the second is entered.
+// C names, so that the options match whatever the compiler's name mangling.
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QObject>
 
 extern "C" {
 [[gnu::noinline]] inline void tintaloBenchCountBegin()
@@ -17,15 +20,9 @@ extern "C" {
 }
 }
 
-#include <QCoreApplication>
-#include <QEvent>
-#include <QObject>
-
-// Watches one object's timer events, the ticks of a program's animation, and brackets `count`
-// of them with the marks above after `warmUp` ticks have gone by (the first paints, the caches
-// filled); at the end of the span it quits the application. Every tick in the span is counted
-// whole: its timer event and everything the event loop does before the next one (the paint, the
-// flush to the X server, the wait).
+// Brackets `count` timer events of `ticking` (a program's animation ticks) after `warmUp` of them,
+// then quits. Each tick is counted whole: its timer event and everything the event loop does
+// before the next one (the paint, the flush to the X server, the wait).
 class TickSpan : public QObject
 {
 public:

@@ -1,31 +1,44 @@
-// Linked into a copy of a program so that it ends once its first window has been painted: what
-// the program does up to its first frame, and nothing after, for an instruction count (see
-// count.sh). The program's own source is compiled unchanged; the hook runs when the application
-// object is constructed.
+// Linked into a copy of a program so that it ends once its first frame is painted and flushed:
+// what it does up to its first frame and nothing after (see run.sh). The hook runs when the
+// application object is made. When the launcher names a file (TINTALO_BENCH_FIRSTFRAME) and its
+// launch time (TINTALO_BENCH_T0_NS, CLOCK_MONOTONIC nanoseconds), the hook appends to that file
+// the milliseconds from launch to the flushed frame.
 #include <QCoreApplication>
 #include <QEvent>
 #include <QTimer>
 #include <QWidget>
 
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 namespace {
-class QuitAfterFirstPaint : public QObject
+void NoteAndExit()
 {
-public:
-    using QObject::QObject;
+    const char *path = std::getenv("TINTALO_BENCH_FIRSTFRAME");
+    const char *t0 = std::getenv("TINTALO_BENCH_T0_NS");
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    if (FILE *file = path && t0 ? std::fopen(path, "a") : nullptr) {
+        const long long ns = now.tv_sec * 1000000000LL + now.tv_nsec - std::atoll(t0);
+        std::fprintf(file, "%.3f\n", double(ns) / 1e6);
+        std::fclose(file);
+    }
+    std::_Exit(0); // no teardown: destroying the font database costs as much as building it
+}
 
+class QuitAfterFirstFrame : public QObject
+{
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::Paint && !m_painted) {
             auto *widget = qobject_cast<QWidget *>(watched);
             if (widget && widget->isWindow()) {
-                // The whole window is painted and flushed within the same update request; the
-                // loop takes the timer after that. _Exit, so that the count leaves out the
-                // teardown (destroying the font database alone costs as much as building it).
+                // The children are painted and the frame flushed in the same update request;
+                // the loop takes the timer after that.
                 m_painted = true;
-                QTimer::singleShot(0, qApp, [] { std::_Exit(0); });
+                QTimer::singleShot(0, qApp, &NoteAndExit);
             }
         }
         return false;
@@ -35,10 +48,10 @@ private:
     bool m_painted = false;
 };
 
-void InstallFirstPaintHook()
+void InstallFirstFrameHook()
 {
-    qApp->installEventFilter(new QuitAfterFirstPaint(qApp));
+    qApp->installEventFilter(new QuitAfterFirstFrame);
 }
 } // namespace
 
-Q_COREAPP_STARTUP_FUNCTION(InstallFirstPaintHook)
+Q_COREAPP_STARTUP_FUNCTION(InstallFirstFrameHook)

@@ -3,7 +3,7 @@
 // The checks both fuzz targets run on a decimal text. Every failure aborts, which libFuzzer
 // reports with the input that caused it.
 
-#include "decimalparse_internal.h"
+#include "decimalreference.h"
 #include "exception.h"
 #include "numbertext.h"
 #include "strtold_reference.h"

@@ -13,7 +13,7 @@
 
 #include "commands.h"
 #include "decimal_checks.h"
-#include "decimalparse_internal.h"
+#include "decimalreference.h"
 #include "exception.h"
 #include "numbertext.h"
 

@@ -3,7 +3,7 @@
 #include <QDebug>
 
 namespace {
-ExceptionHandler &InstalledHandler()
+ExceptionHandler &installedHandler()
 {
     static ExceptionHandler handler;
     return handler;
@@ -12,15 +12,15 @@ ExceptionHandler &InstalledHandler()
 
 ExceptionHandler setExceptionHandler(ExceptionHandler handler)
 {
-    return std::exchange(InstalledHandler(), std::move(handler));
+    return std::exchange(installedHandler(), std::move(handler));
 }
 
 void handleCurrentException() noexcept
 {
     const std::exception_ptr error = std::current_exception();
     try {
-        if (InstalledHandler()) {
-            InstalledHandler()(error);
+        if (installedHandler()) {
+            installedHandler()(error);
             return;
         }
         std::rethrow_exception(error);

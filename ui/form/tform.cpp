@@ -94,7 +94,7 @@ void TForm::updateSeen()
     if (seen == m_seen)
         return;
     m_seen = seen;
-    emit SeenChanged(seen);
+    emit seenChanged(seen);
 }
 
 bool TForm::eventFilter(QObject *watched, QEvent *event)
@@ -131,5 +131,5 @@ void TForm::closeEvent(QCloseEvent *event)
 {
     QWidget::closeEvent(event);
     if (event->isAccepted())
-        emit Closed();
+        emit closed();
 }

@@ -53,12 +53,12 @@ protected:
 // in the definition's order; a Qt property name cannot hold a dot, so this is how a definition
 // reaches a sub-object.
 //
-// Closing the form (the exit button's Close(), the title bar's close box, Alt+F4) emits Closed(),
+// Closing the form (the exit button's Close(), the title bar's close box, Alt+F4) emits closed(),
 // which the application shell takes as the request to end when this is its main form.
 //
 // Whether the form can be seen: once shown, the form follows what Qt reports of its window (shown
 // or hidden, minimised, and QWindow::isExposed, re-read at each expose event), and what
-// setCovered says, and emits SeenChanged when the answer changes: before anything is painted for
+// setCovered says, and emits seenChanged when the answer changes: before anything is painted for
 // an expose that makes it seen. What Qt reports differs by platform (docs/performance.md): on
 // X11 an unmapped or minimised window is not exposed, but one wholly covered by other windows
 // still is, which the application shell learns from the X server itself; on Wayland a window
@@ -88,8 +88,8 @@ public:
     static bool isLoading(const QObject *component);
 
 signals:
-    void Closed();
-    void SeenChanged(bool seen);
+    void closed();
+    void seenChanged(bool seen);
 
 protected:
     // The handlers that the definition's events may name, each a method of the derived form

@@ -16,7 +16,7 @@ constexpr std::size_t StartupHeapBytes = 6u << 20;
 bool g_prepared = false;
 } // namespace
 
-void PrepareStartupHeap()
+void prepareStartupHeap()
 {
     // The allocator gives a block this large a mapping of its own, and when that is freed it
     // raises the size from which it maps blocks apart to the block's size, and the free memory it
@@ -48,7 +48,7 @@ void PrepareStartupHeap()
     madvise(reinterpret_cast<void *>(begin), end - begin, MADV_POPULATE_WRITE);
 }
 
-void ReleaseStartupHeap()
+void releaseStartupHeap()
 {
     if (g_prepared) {
         g_prepared = false;
@@ -56,6 +56,6 @@ void ReleaseStartupHeap()
     }
 }
 #else
-void PrepareStartupHeap() {}
-void ReleaseStartupHeap() {}
+void prepareStartupHeap() {}
+void releaseStartupHeap() {}
 #endif

@@ -1,9 +1,9 @@
 // Stage 1 of ParseDecimalNumberText done the plain way: the decimal value as a fraction of two
-// big integers, divided out to a 64-bit significand and rounded. The program itself takes the
-// shortcut in numbertext.cpp, which never forms this value; this is the general conversion that
-// the tests, the fuzz target and the benchmark hold the shortcut to.
+// big integers, divided out to a 64-bit significand and rounded.
 
-#include "decimalparse_internal.h"
+#include "biguint.h"
+#include "decimalreference.h"
+#include "numbertext.h"
 
 #include <algorithm>
 #include <bit>
@@ -15,6 +15,8 @@
 namespace tintalo::detail {
 
 namespace {
+
+using test::BigUInt;
 
 // The 80-bit format: value = significand * 2^(e - 63), e = biased exponent - 16383, e from
 // -16382 to 16383; below that the subnormals share the unit of the lowest binade,
@@ -32,158 +34,6 @@ constexpr int kLargestBiasedExponent = 32766; // 32767 is infinity
 // unit of its last digit, and so does T with a digit 1 appended; no midpoint has a digit that
 // fine, so none lies in that gap, and both round alike.
 constexpr std::size_t kDecidingDigits = 11515;
-
-// A non-negative integer of any size in 32-bit limbs, least significant first, no high zero
-// limbs. Only what the conversion needs; the products stay below 2^64, so any platform's
-// 64-bit arithmetic does.
-class BigUInt
-{
-public:
-    explicit BigUInt(std::uint32_t value = 0)
-    {
-        if (value != 0)
-            m_limbs.push_back(value);
-    }
-
-    bool IsZero() const { return m_limbs.empty(); }
-    const std::vector<std::uint32_t> &Limbs() const { return m_limbs; }
-    std::vector<std::uint32_t> &Limbs() { return m_limbs; }
-
-    void MulAdd(std::uint32_t factor, std::uint32_t addend)
-    {
-        std::uint64_t carry = addend;
-        for (std::uint32_t &limb : m_limbs) {
-            const std::uint64_t product = std::uint64_t{limb} * factor + carry;
-            limb = static_cast<std::uint32_t>(product);
-            carry = product >> 32;
-        }
-        if (carry != 0)
-            m_limbs.push_back(static_cast<std::uint32_t>(carry));
-    }
-
-    // Times 5^exponent, for 0 <= exponent < 2^15.
-    void MulPow5(std::int64_t exponent);
-
-    friend BigUInt operator*(const BigUInt &a, const BigUInt &b)
-    {
-        BigUInt product;
-        if (a.IsZero() || b.IsZero())
-            return product;
-        product.m_limbs.assign(a.m_limbs.size() + b.m_limbs.size(), 0);
-        for (std::size_t i = 0; i < a.m_limbs.size(); ++i) {
-            std::uint64_t carry = 0;
-            for (std::size_t j = 0; j < b.m_limbs.size(); ++j) {
-                // (2^32 - 1)^2 + 2 * (2^32 - 1) = 2^64 - 1: no overflow
-                const std::uint64_t sum =
-                    std::uint64_t{a.m_limbs[i]} * b.m_limbs[j] + product.m_limbs[i + j] + carry;
-                product.m_limbs[i + j] = static_cast<std::uint32_t>(sum);
-                carry = sum >> 32;
-            }
-            product.m_limbs[i + b.m_limbs.size()] = static_cast<std::uint32_t>(carry);
-        }
-        product.Trim();
-        return product;
-    }
-
-    std::size_t BitLength() const
-    {
-        if (m_limbs.empty())
-            return 0;
-        std::size_t bits = 32 * (m_limbs.size() - 1);
-        for (std::uint32_t top = m_limbs.back(); top != 0; top >>= 1)
-            ++bits;
-        return bits;
-    }
-
-    void ShiftLeft(std::size_t bits)
-    {
-        if (m_limbs.empty())
-            return;
-        const std::size_t limbs = bits / 32;
-        const unsigned rest = static_cast<unsigned>(bits % 32);
-        if (rest != 0) {
-            std::uint32_t carry = 0;
-            for (std::uint32_t &limb : m_limbs) {
-                const std::uint32_t next = limb >> (32 - rest);
-                limb = limb << rest | carry;
-                carry = next;
-            }
-            if (carry != 0)
-                m_limbs.push_back(carry);
-        }
-        m_limbs.insert(m_limbs.begin(), limbs, 0);
-    }
-
-    // By fewer than 32 bits.
-    void ShiftRight(std::size_t bits)
-    {
-        if (bits == 0)
-            return;
-        for (std::size_t i = 0; i < m_limbs.size(); ++i) {
-            const std::uint32_t next = i + 1 < m_limbs.size() ? m_limbs[i + 1] : 0;
-            m_limbs[i] = m_limbs[i] >> bits | next << (32 - bits);
-        }
-        Trim();
-    }
-
-    // Requires *this >= other.
-    void Subtract(const BigUInt &other)
-    {
-        std::uint32_t borrow = 0;
-        for (std::size_t i = 0; i < m_limbs.size(); ++i) {
-            const std::uint64_t take =
-                std::uint64_t{i < other.m_limbs.size() ? other.m_limbs[i] : 0u} + borrow;
-            borrow = std::uint64_t{m_limbs[i]} < take ? 1 : 0;
-            m_limbs[i] = static_cast<std::uint32_t>(m_limbs[i] - take);
-        }
-        Trim();
-    }
-
-    friend int Compare(const BigUInt &a, const BigUInt &b)
-    {
-        if (a.m_limbs.size() != b.m_limbs.size())
-            return a.m_limbs.size() < b.m_limbs.size() ? -1 : 1;
-        for (std::size_t i = a.m_limbs.size(); i-- > 0;)
-            if (a.m_limbs[i] != b.m_limbs[i])
-                return a.m_limbs[i] < b.m_limbs[i] ? -1 : 1;
-        return 0;
-    }
-
-    void Trim()
-    {
-        while (!m_limbs.empty() && m_limbs.back() == 0)
-            m_limbs.pop_back();
-    }
-
-private:
-    std::vector<std::uint32_t> m_limbs;
-};
-
-// 5^(2^i) for i = 3..14, worked out once. The scales here stay below 2^15 = 32768 either way:
-// at most 4933 up, and at least -4950 - 11516 down (the lowest magnitude kept, less the digits).
-const std::vector<BigUInt> &PowersOfFive()
-{
-    static const std::vector<BigUInt> powers = [] {
-        std::vector<BigUInt> table(15);
-        table[3] = BigUInt(390625); // 5^8
-        for (std::size_t i = 4; i < table.size(); ++i)
-            table[i] = table[i - 1] * table[i - 1];
-        return table;
-    }();
-    return powers;
-}
-
-void BigUInt::MulPow5(std::int64_t exponent)
-{
-    std::uint32_t low = 1;
-    for (int i = 0; i < (exponent & 7); ++i)
-        low *= 5;
-    MulAdd(low, 0);
-    exponent >>= 3;
-    for (std::size_t i = 3; exponent != 0; ++i, exponent >>= 1)
-        if ((exponent & 1) != 0)
-            *this = *this * PowersOfFive()[i];
-}
 
 // floor(numerator / denominator) for a quotient below 2^64; the numerator becomes the
 // remainder. Long division in base 2^32 (Knuth's algorithm D): the divisor is shifted until its
@@ -297,18 +147,10 @@ bool DecimalToExtended(const DecimalDigits &digits, ExtendedValue &value)
     // value = integer * 10^scale
     const std::int64_t scale = magnitude - static_cast<std::int64_t>(significant.size());
 
-    BigUInt numerator;
-    for (std::size_t i = 0; i < significant.size(); i += 9) { // 10^9 < 2^32
-        const std::size_t end = std::min(significant.size(), i + 9);
-        std::uint32_t group = 0;
-        std::uint32_t factor = 1;
-        for (std::size_t j = i; j < end; ++j) {
-            group = group * 10 + static_cast<std::uint32_t>(significant[j] - '0');
-            factor *= 10;
-        }
-        numerator.MulAdd(factor, group); // factor is 10^9 but for the last group
-    }
+    BigUInt numerator = BigUInt::FromDigits(significant);
     // value = numerator / denominator * 2^scale, as 10^scale = 5^scale * 2^scale.
+    // The scales stay below 2^15 either way, as MulPow5 needs: at most 4933 up, and at least
+    // -4950 - 11516 down (the lowest magnitude kept, less the digits).
     BigUInt denominator(1);
     if (scale >= 0)
         numerator.MulPow5(scale);
@@ -360,6 +202,39 @@ bool DecimalToExtended(const DecimalDigits &digits, ExtendedValue &value)
     value.BiasedExponent = static_cast<std::uint16_t>(biased);
     value.Significand = significand;
     return true;
+}
+
+} // namespace tintalo::detail
+
+namespace tintalo::detail {
+
+ExtendedValue ParseDecimalExtended(std::u16string_view text)
+{
+    DecimalDigits digits;
+    ExtendedValue value;
+    if (!ScanDecimal(text, DecimalSeparator(), digits) || !DecimalToExtended(digits, value))
+        ThrowNotDecimal(text);
+    return value;
+}
+
+ColorValue ExtendedToColor(ExtendedValue value)
+{
+    // value = significand * 2^(e - 63). Below 1 in magnitude (zero and subnormals included) it
+    // truncates to 0. From 2^63 up the truncated value is out of range, or exactly -2^63; both
+    // give 8000000000000000, whose low 32 bits are 0.
+    if (value.BiasedExponent == 0)
+        return 0;
+    const int exponent = value.BiasedExponent - 16383;
+    if (exponent < 0 || exponent >= 63)
+        return 0;
+    return WholeToColor(value.Negative, value.Significand >> (63 - exponent));
+}
+
+ColorValue ParseDecimalNumberTextVia(std::u16string_view text, DecimalPath path)
+{
+    if (path == DecimalPath::Fastest)
+        return ParseDecimalNumberTextInFull(text);
+    return ExtendedToColor(ParseDecimalExtended(text));
 }
 
 } // namespace tintalo::detail

@@ -78,7 +78,7 @@ private:
 
 } // namespace
 
-void WatchX11Coverage(TForm &form)
+void watchX11Coverage(TForm &form)
 {
     auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (!x11 || !x11->connection())
@@ -88,6 +88,6 @@ void WatchX11Coverage(TForm &form)
 
 #else
 
-void WatchX11Coverage(TForm &) {}
+void watchX11Coverage(TForm &) {}
 
 #endif

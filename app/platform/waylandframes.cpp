@@ -13,7 +13,7 @@ namespace {
 // Whether Qt will try its Wayland plugin: named by a -platform argument or QT_QPA_PLATFORM, or,
 // where neither names a plugin, a Wayland session (WAYLAND_DISPLAY or XDG_SESSION_TYPE says so).
 // On an X11 session nothing more is done.
-bool QtMayChooseWayland(int argc, char **argv)
+bool qtMayChooseWayland(int argc, char **argv)
 {
     for (int i = 1; i + 1 < argc; ++i)
         if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
@@ -25,7 +25,7 @@ bool QtMayChooseWayland(int argc, char **argv)
 }
 
 // Whether the compositor announces the global through which a client asks it to draw frames.
-bool CompositorDrawsFrames()
+bool compositorDrawsFrames()
 {
     // The connection Qt will make, found the same way (WAYLAND_DISPLAY, else wayland-0); on an
     // X11 session there is none and this returns at once. Without XDG_RUNTIME_DIR only an
@@ -54,15 +54,15 @@ bool CompositorDrawsFrames()
 
 } // namespace
 
-void PreferCompositorWindowFrames(int argc, char **argv)
+void preferCompositorWindowFrames(int argc, char **argv)
 {
     if (!qEnvironmentVariableIsSet("QT_WAYLAND_DISABLE_WINDOWDECORATION") &&
-        QtMayChooseWayland(argc, argv) && CompositorDrawsFrames())
+        qtMayChooseWayland(argc, argv) && compositorDrawsFrames())
         qputenv("QT_WAYLAND_DISABLE_WINDOWDECORATION", QByteArrayLiteral("1"));
 }
 
 #else
 
-void PreferCompositorWindowFrames(int, char **) {}
+void preferCompositorWindowFrames(int, char **) {}
 
 #endif

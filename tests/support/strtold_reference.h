@@ -9,7 +9,7 @@
 #if defined(__GLIBC__) && (defined(__x86_64__) || defined(__i386__))
 #define TINTALO_HAVE_STRTOLD_REFERENCE 1
 
-#include "decimalparse_internal.h"
+#include "decimalreference.h"
 
 #include <cfloat>
 #include <charconv>

@@ -1,18 +1,12 @@
 #include "japanesefont.h"
 
-#include <future>
-#include <system_error>
-
 #if TINTALO_HAVE_FONTCONFIG
 #include <fontconfig/fontconfig.h>
 
 #include <memory>
 #endif
 
-namespace {
-std::future<QString> g_prefetched;
-
-QString FindJapaneseSansSerifFamily()
+QString japaneseSansSerifFamily()
 {
 #if TINTALO_HAVE_FONTCONFIG
     struct PatternDeleter
@@ -46,21 +40,4 @@ QString FindJapaneseSansSerifFamily()
 #else
     return {};
 #endif
-}
-} // namespace
-
-QString JapaneseSansSerifFamily()
-{
-    if (g_prefetched.valid())
-        return g_prefetched.get();
-    return FindJapaneseSansSerifFamily();
-}
-
-void PrefetchJapaneseSansSerifFamily()
-{
-    try {
-        g_prefetched = std::async(std::launch::async, FindJapaneseSansSerifFamily);
-    } catch (const std::system_error &) {
-        // No thread: JapaneseSansSerifFamily() searches itself.
-    }
 }

@@ -24,7 +24,7 @@ QMutex g_mutex; // Qt may log from its own threads while the platform starts
 QList<HeldMessage> g_held;
 bool g_holding = false;
 
-void HoldOrExit(QtMsgType type, const QMessageLogContext &context, const QString &text)
+void holdOrExit(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
     QMutexLocker lock(&g_mutex);
     if (!g_holding) {
@@ -40,7 +40,7 @@ void HoldOrExit(QtMsgType type, const QMessageLogContext &context, const QString
     for (const HeldMessage &message : std::as_const(g_held))
         messages << message.text;
     messages << text;
-    const QString line = PlatformFailureLine(messages, qEnvironmentVariable("DISPLAY"),
+    const QString line = platformFailureLine(messages, qEnvironmentVariable("DISPLAY"),
                                              qEnvironmentVariable("WAYLAND_DISPLAY"));
     std::fputs(qPrintable(line + u'\n'), stderr);
     // Qt aborts once this handler returns. Nothing has been opened or written yet, and the
@@ -49,7 +49,7 @@ void HoldOrExit(QtMsgType type, const QMessageLogContext &context, const QString
 }
 
 // Called at the end of QCoreApplication's construction, when the platform is up.
-void ReleaseHeldMessages()
+void releaseHeldMessages()
 {
     QMutexLocker lock(&g_mutex);
     g_holding = false;
@@ -65,14 +65,14 @@ void ReleaseHeldMessages()
 }
 } // namespace
 
-void ExitCleanlyIfNoPlatform()
+void exitCleanlyIfNoPlatform()
 {
     g_holding = true;
-    g_previous = qInstallMessageHandler(HoldOrExit);
-    qAddPreRoutine(ReleaseHeldMessages);
+    g_previous = qInstallMessageHandler(holdOrExit);
+    qAddPreRoutine(releaseHeldMessages);
 }
 
-QString PlatformFailureLine(const QStringList &messages, const QString &display,
+QString platformFailureLine(const QStringList &messages, const QString &display,
                             const QString &waylandDisplay)
 {
     QString cause;

@@ -1,16 +1,15 @@
 #pragma once
 
-// Inside view of ParseDecimalNumberText for tests, the fuzz target and benchmarks: its two
-// stages apart, and a way to force the general conversion so that the fast one can be checked
-// against it. Not part of the program's interface.
-//
-// Two conversions that share nothing but the syntax check: the fast one (numbertext.cpp) goes
-// from the digits straight to the colour and never forms the rounded value; the general one
+// The general conversion of ParseDecimalNumberText, which the tests, the fuzz targets and
+// bench_parse hold the program's shortcut to: its two stages apart, and a way to choose either
+// conversion. The two share nothing but the syntax check: the program's (core/numbertext.cpp)
+// goes from the digits straight to the colour and never forms the rounded value; this one
 // (decimaltoextended.cpp) forms stage 1's rounded value exactly with big integers, and stage 2
 // then truncates its bits. Both use integers only, so they give the same bits on every
-// platform, whatever its long double is.
+// platform, whatever its long double is. Uses the core only.
 
 #include "colorvalue.h"
+#include "numbertext_p.h"
 
 #include <cstdint>
 #include <string_view>
@@ -18,7 +17,7 @@
 namespace tintalo::detail {
 
 enum class DecimalPath {
-    Fastest, // what ParseDecimalNumberText uses: the colour from the digits alone
+    Fastest, // what ParseDecimalNumberText uses past its shortcut: the colour from the digits
     General, // stage 1 as an ExtendedValue, then stage 2 on its bits
 };
 
@@ -34,22 +33,6 @@ struct ExtendedValue
 
     friend bool operator==(const ExtendedValue &, const ExtendedValue &) = default;
 };
-
-// A text that passed the syntax check: value = (-1)^Negative * 0.(IntegerDigits FractionDigits)
-// * 10^(IntegerDigits.size() + Exponent). The digit views point into the parsed text.
-struct DecimalDigits
-{
-    bool Negative = false;
-    std::u16string_view IntegerDigits;
-    std::u16string_view FractionDigits;
-    std::int64_t Exponent = 0; // as read: -4999..4999
-    // IntegerDigits and FractionDigits read as one integer, when there are at most 19 of them
-    // (10^19 - 1 < 2^64); otherwise meaningless.
-    std::uint64_t Mantissa = 0;
-};
-
-// The syntax check of ParseDecimalNumberText; false for an invalid text.
-bool ScanDecimal(std::u16string_view text, char16_t separator, DecimalDigits &digits);
 
 // Stage 1 exactly: the digits' value rounded to the 80-bit format, nearest, ties to even, with
 // its subnormals. False when the rounded value overflows (the text is then invalid).
