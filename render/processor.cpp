@@ -1,15 +1,11 @@
 // Each of Highway's targets asks for a set of instruction-set extensions, as its target
-// attribute names them: SSSE3; SSE4 with SSE4.2, CLMUL and AES; AVX2 with BMI2, FMA and F16C;
-// 32-bit ARM's NEON with VFPv4. GCC's and Clang's CPU checks also look at whether the system
-// saves the AVX registers. A 64-bit ARM processor always has NEON.
+// attribute names them: SSSE3; SSE4 with SSE4.2, CLMUL and AES; AVX2 with BMI2, FMA and F16C.
+// GCC's and Clang's CPU checks also look at whether the system saves the AVX registers. A 64-bit
+// ARM processor always has NEON.
 
 #include "processor.h"
 
 #include <hwy/detect_targets.h>
-
-#if defined(__arm__) && defined(__linux__)
-#include <sys/auxv.h>
-#endif
 
 bool processorRuns(qint64 target)
 {
@@ -29,11 +25,6 @@ bool processorRuns(qint64 target)
     }
 #elif defined(__aarch64__)
     return target == HWY_NEON;
-#elif defined(__arm__) && defined(__linux__)
-    // The kernel's flags for NEON and VFPv4 (asm/hwcap.h).
-    constexpr unsigned long Neon = 1ul << 12, Vfpv4 = 1ul << 16;
-    const unsigned long flags = getauxval(AT_HWCAP);
-    return target == HWY_NEON && (flags & Neon) && (flags & Vfpv4);
 #else
     Q_UNUSED(target);
     return false;

@@ -26,7 +26,9 @@ namespace Raster {
 namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
-#if HWY_TARGET == HWY_SCALAR || HWY_TARGET == HWY_EMU128
+// The spans are worked out exactly in double lanes, which 32-bit ARM's NEON does not have: there,
+// as where Highway has only its scalar stand-in, the portable path runs.
+#if HWY_TARGET == HWY_SCALAR || HWY_TARGET == HWY_EMU128 || !HWY_HAVE_FLOAT64
 
 void drawTriangleVector(const Triangle &t, const Band &band, int firstRow, int lastRow)
 {
@@ -58,6 +60,9 @@ constexpr std::size_t QuadParts = 4 / hn::MaxLanes(DD());
 using VD = hn::Vec<DD>;
 struct Quad
 {
+    // Written out, so that it is compiled for the target as the rest here is (GCC compiles an
+    // implicit one without the target's options, which NEON's vectors then refuse).
+    HWY_INLINE Quad() {}
     VD part[QuadParts];
 };
 
@@ -258,14 +263,15 @@ HWY_INLINE void
 drawPartly(D d, hn::Vec<hn::RebindToUnsigned<D>> fill, hn::Vec<hn::Repartition<uint16_t, D>> keep,
            hn::Vec<hn::RebindToSigned<D>> outside, hn::Vec<D> z, quint32 *color, float *depth)
 {
-    hn::Mask<D> out;
+    const auto outsideSpan = [&]() HWY_ATTR {
+        return hn::RebindMask(d, hn::Lt(outside, hn::Zero(hn::RebindToSigned<D>())));
+    };
 #if HWY_TARGET == HWY_AVX2
     // An opaque colour is written by masked stores alone, which look at a lane's sign bit only.
-    if constexpr (Opaque)
-        out = hn::MaskFromVec(hn::BitCast(d, outside));
-    else
+    const auto out = Opaque ? hn::MaskFromVec(hn::BitCast(d, outside)) : outsideSpan();
+#else
+    const auto out = outsideSpan();
 #endif
-        out = hn::RebindMask(d, hn::Lt(outside, hn::Zero(hn::RebindToSigned<D>())));
     drawSamples<Opaque>(d, fill, keep, hn::AndNot(out, hn::Le(z, hn::LoadU(d, depth))), z, color,
                         depth);
 }
@@ -644,8 +650,14 @@ struct CompiledTarget
     {                                                                                              \
         HWY_##NAME, HWY_CHOOSE_##NAME(drawTriangleVector), HWY_CHOOSE_##NAME(resolveRowVector)     \
     }
-const CompiledTarget Compiled[] = {TINTALO_TARGET(AVX2), TINTALO_TARGET(SSE4),
-                                   TINTALO_TARGET(SSSE3), TINTALO_TARGET(NEON)};
+const CompiledTarget Compiled[] = {
+    TINTALO_TARGET(AVX2),
+    TINTALO_TARGET(SSE4),
+    TINTALO_TARGET(SSSE3),
+#if !HWY_ARCH_ARM_V7 // see HWY_HAVE_FLOAT64 above
+    TINTALO_TARGET(NEON),
+#endif
+};
 #undef TINTALO_TARGET
 
 } // namespace

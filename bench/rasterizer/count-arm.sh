@@ -2,8 +2,8 @@
 # The rasteriser's instructions a frame on ARM, counted under qemu's user-mode emulator with its
 # instruction-counting plugin: bench_rasterizer from the cross builds draws N and then 2N frames
 # of the preview at its widest, and the difference over N is one frame's, start-up and exit
-# cancelling out. arm64: the NEON vector path beside the portable reference; armhf: NEON (which
-# qemu's default processor has) beside the reference.
+# cancelling out. arm64: the NEON vector path beside the portable reference. armhf: the reference,
+# which draws there (32-bit ARM's NEON has no double lanes for the spans' exact arithmetic).
 #
 #   bash bench/rasterizer/count-arm.sh [FRAMES]      N, 20 when left out; about a minute
 #
@@ -57,7 +57,7 @@ count() {
 }
 
 declare -A qemus=([arm64]=qemu-aarch64 [armhf]=qemu-arm)
-declare -A paths=([arm64]="neon portable" [armhf]="neon portable")
+declare -A paths=([arm64]="neon portable" [armhf]="portable")
 echo "== instructions a frame at the widest state, $frames and $((2 * frames)) frames under qemu"
 for arch in arm64 armhf; do
     cmake --preset "$arch" >/dev/null
