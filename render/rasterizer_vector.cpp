@@ -1,13 +1,14 @@
 // The vector path: one source, compiled by Highway for each instruction set it targets (SSSE3,
 // SSE4 and AVX2 on x86-64, NEON on ARM) and chosen at run time for the processor at hand. A
-// vector holds one pixel's four samples (128-bit registers) or two pixels' (256-bit). A band's
-// set-up and each row's sample spans are worked out with the four slots or samples side by side;
-// the pixels at a row's ends test each sample against its span, the pixels between take only the
-// depth test.
+// vector holds one pixel's four samples (128-bit registers) or two pixels' (256-bit). Here, a
+// band's set-up and each row's sample spans, worked out with the four slots or samples side by
+// side, and the table of targets; the loops over a row's pixels are in rasterizer_vector_inl.h
+// (the pixels at a row's ends test each sample against its span, the pixels between take only
+// the depth test), the resolve in rasterizer_vector_resolve.cpp.
 //
 // Every value that decides a sample is computed by the same operations, in the same order, as
 // on the portable path, so the pixels come out the same on every target: no fused multiply-add
-// (this file is built with contraction off), and the depths move on one pixel at a time by the
+// (the path is built with contraction off), and the depths move on one pixel at a time by the
 // same float sums. Where the build has only Highway's scalar stand-in, the portable path runs.
 
 #undef HWY_TARGET_INCLUDE
@@ -17,42 +18,20 @@
 #include <hwy/highway.h>
 
 #include "processor.h"
-#include "rasterizer_p.h"
-
-#include <cstdint>
+#include "rasterizer_vector_inl.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace Raster {
 namespace HWY_NAMESPACE {
-namespace hn = hwy::HWY_NAMESPACE;
 
-// The spans are worked out exactly in double lanes, which 32-bit ARM's NEON does not have: there,
-// as where Highway has only its scalar stand-in, the portable path runs.
-#if HWY_TARGET == HWY_SCALAR || HWY_TARGET == HWY_EMU128 || !HWY_HAVE_FLOAT64
+#if TINTALO_VECTOR_PATH_PORTABLE
 
 void drawTriangleVector(const Triangle &t, const Band &band, int firstRow, int lastRow)
 {
     drawTrianglePortable(t, band, firstRow, lastRow);
 }
 
-void resolveRowVector(quint32 *samples, float *depths, quint32 *pixels, Run columns, Run used,
-                      quint32 background)
-{
-    resolveRowPortable(samples, depths, pixels, columns, used, background);
-}
-
 #else
-
-// Samples: up to two pixels a vector. A pixel's four samples always share one 128-bit block.
-using DF = hn::CappedTag<float, 8>;
-using DI = hn::RebindToSigned<DF>;
-using DU = hn::RebindToUnsigned<DF>;
-using DU16 = hn::Repartition<uint16_t, DF>;
-using DU8 = hn::Repartition<uint8_t, DF>;
-using D4F = hn::FixedTag<float, 4>;
-using D4I = hn::FixedTag<int32_t, 4>;
-constexpr int PixelsPerVector = int(hn::MaxLanes(DF())) / 4;
-static_assert(PixelsPerVector == 1 || PixelsPerVector == 2);
 
 // The four slots or samples of a row's set-up as doubles, in one vector or two.
 using DD = hn::CappedTag<double, 4>;
@@ -181,177 +160,6 @@ HWY_INLINE void addToRun(Run &run, hn::Vec<D2I> startEnd)
     const auto old = hn::LoadU(D2I(), words);
     hn::StoreU(hn::OddEven(hn::Max(old, startEnd), hn::Min(old, startEnd)), D2I(), words);
 }
-
-// A vector of pixels from one pixel's four lanes: `first`, and `second` for the next pixel where
-// a vector holds two.
-template <class D>
-HWY_INLINE hn::Vec<D> spread(D d, hn::Vec<hn::Rebind<hn::TFromD<D>, D4F>> first,
-                             hn::Vec<hn::Rebind<hn::TFromD<D>, D4F>> second)
-{
-    if constexpr (hn::MaxLanes(D()) == 4) {
-        (void)d;
-        (void)second;
-        return first;
-    } else {
-        return hn::Combine(d, second, first);
-    }
-}
-
-// What one triangle's rows draw with: its colour, 255 - its alpha in each 16-bit field, and the
-// depth step from pixel to pixel.
-struct Span
-{
-    hn::Vec<DU> fill;
-    hn::Vec<DU16> keep;
-    hn::Vec<D4F> zStep;
-};
-
-// blend() for the samples of a vector at once: per channel min(255, s + (d * keep + 127) / 255),
-// the division done as (t + 1 + (t >> 8)) >> 8, which equals t / 255 for every t up to
-// 255 * 255 + 127. The even and the odd bytes are done apart, in 16-bit fields.
-template <class DW>
-HWY_INLINE hn::Vec<DW> blend(DW d, hn::Vec<DW> source, hn::Vec<hn::Repartition<uint16_t, DW>> keep,
-                             hn::Vec<DW> destination)
-{
-    const hn::Repartition<uint16_t, DW> d16;
-    const hn::Repartition<uint8_t, DW> d8;
-    const auto divide = [&](hn::Vec<decltype(d16)> channel) HWY_ATTR {
-        const auto t = hn::Add(hn::Mul(channel, keep), hn::Set(d16, uint16_t(127)));
-        return hn::ShiftRight<8>(
-            hn::Add(hn::Add(t, hn::Set(d16, uint16_t(1))), hn::ShiftRight<8>(t)));
-    };
-    const auto words = hn::BitCast(d16, destination);
-    const auto even = divide(hn::And(words, hn::Set(d16, uint16_t(0xFF))));
-    const auto odd = divide(hn::ShiftRight<8>(words));
-    const auto kept = hn::Or(even, hn::ShiftLeft<8>(odd));
-    return hn::BitCast(d, hn::SaturatedAdd(hn::BitCast(d8, source), hn::BitCast(d8, kept)));
-}
-
-// Stores the lanes of `v` that `m` selects. Only AVX2 has a masked store for 32-bit lanes; its
-// stand-in elsewhere stores lane by lane, where the band, whose memory is all ours, can take the
-// selected lanes blended into what is there.
-template <class D> HWY_INLINE void storeWhere(D d, hn::Vec<D> v, hn::Mask<D> m, hn::TFromD<D> *p)
-{
-#if HWY_TARGET == HWY_AVX2
-    hn::BlendedStore(v, m, d, p);
-#else
-    hn::StoreU(hn::IfThenElse(m, v, hn::LoadU(d, p)), d, p);
-#endif
-}
-
-// Writes the samples that `drawn` selects, leaving the others as they were; an opaque colour
-// needs no read of what was there. `fill` and `keep` are the span's, as wide as `d`.
-template <bool Opaque, class D>
-HWY_INLINE void drawSamples(D d, hn::Vec<hn::RebindToUnsigned<D>> fill,
-                            hn::Vec<hn::Repartition<uint16_t, D>> keep, hn::Mask<D> drawn,
-                            hn::Vec<D> z, quint32 *color, float *depth)
-{
-    const hn::RebindToUnsigned<D> du;
-    const auto mask = hn::RebindMask(du, drawn);
-    if constexpr (Opaque) {
-        storeWhere(du, fill, mask, color);
-    } else {
-        const auto old = hn::LoadU(du, color);
-        hn::StoreU(hn::IfThenElse(mask, blend(du, fill, keep, old), old), du, color);
-    }
-    storeWhere(d, z, drawn, depth);
-}
-
-// The samples whose lane of `outside` is negative lie outside their spans.
-template <bool Opaque, class D>
-HWY_INLINE void
-drawPartly(D d, hn::Vec<hn::RebindToUnsigned<D>> fill, hn::Vec<hn::Repartition<uint16_t, D>> keep,
-           hn::Vec<hn::RebindToSigned<D>> outside, hn::Vec<D> z, quint32 *color, float *depth)
-{
-    const auto outsideSpan = [&]() HWY_ATTR {
-        return hn::RebindMask(d, hn::Lt(outside, hn::Zero(hn::RebindToSigned<D>())));
-    };
-#if HWY_TARGET == HWY_AVX2
-    // An opaque colour is written by masked stores alone, which look at a lane's sign bit only.
-    const auto out = Opaque ? hn::MaskFromVec(hn::BitCast(d, outside)) : outsideSpan();
-#else
-    const auto out = outsideSpan();
-#endif
-    drawSamples<Opaque>(d, fill, keep, hn::AndNot(out, hn::Le(z, hn::LoadU(d, depth))), z, color,
-                        depth);
-}
-
-// The odd last pixel of a row, where a vector holds two: the lower halves of `outside` and `z`.
-template <bool Opaque, class D>
-HWY_INLINE void drawLastPixel(D d, const Span &span, hn::Vec<hn::RebindToSigned<D>> outside,
-                              hn::Vec<D> z, quint32 *color, float *depth)
-{
-    if constexpr (hn::MaxLanes(D()) == 8) {
-        drawPartly<Opaque>(hn::Half<D>(), hn::LowerHalf(span.fill), hn::LowerHalf(span.keep),
-                           hn::LowerHalf(outside), hn::LowerHalf(z), color, depth);
-    } else {
-        (void)d, (void)span, (void)outside, (void)z, (void)color, (void)depth;
-    }
-}
-
-// A row's `pixels` pixels, a vector a step. `fromLo` holds the columns of the first vector's
-// pixels less each sample's span start, `toHi` each span's end less those columns: a sample lies
-// outside where either is negative. The vectors before `head` and from `tail` on (and an odd last
-// pixel) test their samples against the spans; those between lie wholly inside and take only
-// the depth test, two a step (`tail - head` is even). Unless the row is `thin` (no column has all
-// four samples inside), no column before `head` lies past a span's end and none from `tail` on
-// before a span's start, so one of the two tests does there.
-template <bool Opaque>
-HWY_INLINE void drawRowPixels(const Span &span, hn::Vec<DI> fromLo, hn::Vec<DI> toHi, int pixels,
-                              int head, int tail, bool thin, hn::Vec<D4F> z, float *depth,
-                              std::ptrdiff_t toColor)
-{
-    const DF df;
-    const DI di;
-    constexpr std::size_t Lanes = hn::MaxLanes(DF());
-    auto color = [toColor](float *at) {
-        return reinterpret_cast<quint32 *>(reinterpret_cast<char *>(at) + toColor);
-    };
-    const auto step = spread(df, span.zStep, span.zStep);
-    auto at = spread(df, z, hn::Add(z, span.zStep));
-    auto next = [&](hn::Vec<DF> v) HWY_ATTR {
-        for (int i = 0; i < PixelsPerVector; ++i)
-            v = hn::Add(v, step);
-        return v;
-    };
-    const auto perStep = hn::Set(di, PixelsPerVector);
-    float *p = depth;
-    float *const vectorsEnd = depth + Lanes * std::size_t(pixels / PixelsPerVector);
-    if (thin) {
-        for (; p < vectorsEnd; p += Lanes) {
-            drawPartly<Opaque>(df, span.fill, span.keep, hn::Or(fromLo, toHi), at, color(p), p);
-            fromLo = hn::Add(fromLo, perStep);
-            toHi = hn::Sub(toHi, perStep);
-            at = next(at);
-        }
-    } else {
-        for (float *const headEnd = depth + Lanes * std::size_t(head); p < headEnd; p += Lanes) {
-            drawPartly<Opaque>(df, span.fill, span.keep, fromLo, at, color(p), p);
-            fromLo = hn::Add(fromLo, perStep);
-            at = next(at);
-        }
-        for (float *const tailStart = depth + Lanes * std::size_t(tail); p < tailStart;
-             p += 2 * Lanes) {
-            const auto second = next(at);
-            const auto drawn = hn::Le(at, hn::LoadU(df, p));
-            const auto secondDrawn = hn::Le(second, hn::LoadU(df, p + Lanes));
-            drawSamples<Opaque>(df, span.fill, span.keep, drawn, at, color(p), p);
-            drawSamples<Opaque>(df, span.fill, span.keep, secondDrawn, second, color(p + Lanes),
-                                p + Lanes);
-            at = next(second);
-        }
-        toHi = hn::Sub(toHi, hn::Set(di, PixelsPerVector * tail));
-        for (; p < vectorsEnd; p += Lanes) {
-            drawPartly<Opaque>(df, span.fill, span.keep, toHi, at, color(p), p);
-            toHi = hn::Sub(toHi, perStep);
-            at = next(at);
-        }
-        fromLo = hn::Zero(di);
-    }
-    if (pixels % PixelsPerVector)
-        drawLastPixel<Opaque>(df, span, hn::Or(fromLo, toHi), at, color(vectorsEnd), vectorsEnd);
-}
-
 // A slot's crossings at row `row`: exact, whole numbers under 2^53 throughout.
 HWY_INLINE Quad crossingAt(const Triangle &t, std::size_t slot, int row)
 {
@@ -511,117 +319,6 @@ void drawTriangleVector(const Triangle &t, const Band &band, int firstRow, int l
         drawTriangleRows<false, false>(t, band, firstRow, lastRow);
     else
         drawTriangleRows<false, true>(t, band, firstRow, lastRow);
-}
-
-// Each block's first lane holds its pixel's mean (resolvePixel()): the channels summed two at a
-// time in 16-bit fields of each lane, over the block's four lanes.
-HWY_INLINE hn::Vec<DU> means(hn::Vec<DU> samples)
-{
-    const DU du;
-    const auto fields = hn::Set(du, 0x00FF00FFu);
-    auto sum = [&](hn::Vec<DU> v) HWY_ATTR {
-        v = hn::Add(v, hn::Shuffle2301(v));
-        v = hn::Add(v, hn::Shuffle1032(v));
-        return hn::And(hn::ShiftRight<2>(hn::Add(v, hn::Set(du, 0x00020002u))), fields);
-    };
-    return hn::Or(sum(hn::And(samples, fields)),
-                  hn::ShiftLeft<8>(sum(hn::And(hn::ShiftRight<8>(samples), fields))));
-}
-
-// Fills [from, to) with `pixel`: a frame resolved into the window writes whole rows, most of them
-// background.
-HWY_INLINE void fillPixels(quint32 *from, quint32 *to, quint32 pixel)
-{
-    const DU du;
-    const auto fill = hn::Set(du, pixel);
-    for (; to - from >= std::ptrdiff_t(hn::MaxLanes(du)); from += hn::MaxLanes(du))
-        hn::StoreU(fill, du, from);
-    for (; from < to; ++from)
-        *from = pixel;
-}
-
-// Resolves columns [from, to) of a band row into `pixels` (the pixel of column `from` first),
-// and puts back the background and the farthest depth: four vectors a step, then a pixel at a
-// time. Where every pixel of the step has four equal samples, each is its own mean.
-HWY_NOINLINE void resolveAndClear(quint32 *samples, float *depths, quint32 *pixels, int from,
-                                  int to, quint32 background)
-{
-    const DU du;
-    const DF df;
-    const hn::Repartition<uint64_t, DU> du64;
-    constexpr std::size_t Lanes = hn::MaxLanes(du);
-    constexpr int Step = 4 * PixelsPerVector;
-    const auto fill = hn::Set(du, background);
-    const auto farthest = hn::Set(df, FarthestDepth);
-    const auto opaque = hn::Set(du, 0xFF000000u);
-    // With two pixels a vector, the four vectors' first lanes gather as pixels 0, 2, 4, 6 in the
-    // lower block and 1, 3, 5, 7 in the upper.
-    alignas(32) static constexpr int32_t InOrder[8] = {0, 4, 1, 5, 2, 6, 3, 7};
-    alignas(32) static constexpr int32_t AsTheyAre[8] = {0, 1, 2, 3, 4, 5, 6, 7};
-    const auto inOrder = hn::SetTableIndices(du, PixelsPerVector == 2 ? InOrder : AsTheyAre);
-    int column = from;
-    for (; column + Step <= to; column += Step) {
-        quint32 *sample = samples + std::size_t(column) * 4;
-        float *depth = depths + std::size_t(column) * 4;
-        // Named one by one and written out: GCC keeps an array of vectors in memory, and a loop
-        // of four as a loop.
-        auto v0 = hn::LoadU(du, sample), v1 = hn::LoadU(du, sample + Lanes);
-        auto v2 = hn::LoadU(du, sample + 2 * Lanes), v3 = hn::LoadU(du, sample + 3 * Lanes);
-        // Most steps lie within one colour (a shape's inside, or the background), and their
-        // pixels are that colour; elsewhere each pixel whose samples are equal is its sample.
-        const auto uniform = hn::Set(du, *sample);
-        hn::Vec<DU> gathered = uniform;
-        if (!hn::AllTrue(du, hn::And(hn::And(hn::Eq(v0, uniform), hn::Eq(v1, uniform)),
-                                     hn::And(hn::Eq(v2, uniform), hn::Eq(v3, uniform))))) {
-            auto equal = [](hn::Vec<DU> x) HWY_ATTR { return hn::Eq(x, hn::Broadcast<0>(x)); };
-            if (!hn::AllTrue(
-                    du, hn::And(hn::And(equal(v0), equal(v1)), hn::And(equal(v2), equal(v3))))) {
-                v0 = means(v0);
-                v1 = means(v1);
-                v2 = means(v2);
-                v3 = means(v3);
-            }
-            const auto low = hn::BitCast(du64, hn::InterleaveLower(du, v0, v1));
-            const auto high = hn::BitCast(du64, hn::InterleaveLower(du, v2, v3));
-            gathered = hn::BitCast(du, hn::InterleaveLower(du64, low, high));
-            if constexpr (PixelsPerVector == 2)
-                gathered = hn::TableLookupLanes(gathered, inOrder);
-        }
-        hn::StoreU(hn::Or(gathered, opaque), du, pixels + (column - from));
-        hn::StoreU(fill, du, sample);
-        hn::StoreU(fill, du, sample + Lanes);
-        hn::StoreU(fill, du, sample + 2 * Lanes);
-        hn::StoreU(fill, du, sample + 3 * Lanes);
-        hn::StoreU(farthest, df, depth);
-        hn::StoreU(farthest, df, depth + Lanes);
-        hn::StoreU(farthest, df, depth + 2 * Lanes);
-        hn::StoreU(farthest, df, depth + 3 * Lanes);
-    }
-    for (; column < to; ++column) {
-        pixels[column - from] = resolvePixel(samples + std::size_t(column) * 4);
-        clearSamples(samples, depths, column, column, background);
-    }
-}
-
-void resolveRowVector(quint32 *samples, float *depths, quint32 *pixels, Run columns, Run used,
-                      quint32 background)
-{
-    // Outside `used` the band holds the background, so those pixels are filled without reading
-    // it.
-    const Run inside = used & columns;
-    clearOutside(samples, depths, used, inside, background);
-    if (columns.isEmpty())
-        return;
-    const quint32 backgroundPixel = background | 0xFF000000u;
-    quint32 *const end = pixels + (columns.last - columns.first + 1);
-    if (inside.isEmpty()) {
-        fillPixels(pixels, end, backgroundPixel);
-        return;
-    }
-    fillPixels(pixels, pixels + (inside.first - columns.first), backgroundPixel);
-    fillPixels(pixels + (inside.last + 1 - columns.first), end, backgroundPixel);
-    resolveAndClear(samples, depths, pixels + (inside.first - columns.first), inside.first,
-                    inside.last + 1, background);
 }
 
 #endif
