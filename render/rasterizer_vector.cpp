@@ -20,6 +20,8 @@
 #include "processor.h"
 #include "rasterizer_vector_inl.h"
 
+#include <type_traits>
+
 HWY_BEFORE_NAMESPACE();
 namespace Raster {
 namespace HWY_NAMESPACE {
@@ -99,10 +101,23 @@ HWY_INLINE Quad swapPairs(Quad q)
         v = hn::Reverse2(DD(), v);
     return q;
 }
-// The four as floats and as (truncated) whole numbers.
+// The four as floats and as (truncated) whole numbers. The whole numbers here are columns, far
+// within int's range, so on x86 they are converted without the clamp that DemoteTo() puts before
+// the conversion there (for values that would overflow).
 template <class D4> HWY_INLINE hn::Vec<D4> demoted(D4 d, const Quad &q)
 {
-    if constexpr (QuadParts == 1 && sizeof(hn::TFromD<D4>) == 4) {
+#if HWY_ARCH_X86
+    if constexpr (std::is_same_v<hn::TFromD<D4>, int32_t>) {
+#if HWY_TARGET == HWY_AVX2
+        return hn::Vec<D4>{_mm256_cvttpd_epi32(q.part[0].raw)};
+#else
+        using Half = hn::Vec<hn::Half<D4>>;
+        return hn::Combine(d, Half{_mm_cvttpd_epi32(q.part[1].raw)},
+                           Half{_mm_cvttpd_epi32(q.part[0].raw)});
+#endif
+    }
+#endif
+    if constexpr (QuadParts == 1) {
         return hn::DemoteTo(d, q.part[0]);
     } else {
         const hn::Half<D4> half;
