@@ -248,6 +248,7 @@ HWY_NOINLINE void drawTriangleRows(const Triangle &t, const Band &band, int firs
     const Span span{hn::Set(DU(), t.argb), hn::Set(DU16(), uint16_t(255 - (t.argb >> 24))),
                     hn::Set(D4F(), float(plane.zx * double(SubPixel)))};
     const D4I d4i;
+    alignas(32) static constexpr int32_t SecondPixel[8] = {0, 0, 0, 0, 1, 1, 1, 1};
     for (int row = firstRow; row <= lastRow; ++row) {
         // The loose columns as whole numbers: the last twice, then the first twice, negated.
         double loose[4];
@@ -288,9 +289,10 @@ HWY_NOINLINE void drawTriangleRows(const Triangle &t, const Band &band, int firs
                 const auto startLanes = hn::Set(d4i, start);
                 const auto startLessLo = hn::Sub(startLanes, loColumns);
                 const auto hiLessStart = hn::Sub(hiColumns, startLanes);
-                const auto one = hn::Set(d4i, 1);
-                const auto fromLo = spread(DI(), startLessLo, hn::Add(startLessLo, one));
-                const auto toHi = spread(DI(), hiLessStart, hn::Sub(hiLessStart, one));
+                // The second pixel of a vector lies a column on: 1 in each of its lanes.
+                const auto secondPixel = hn::Load(DI(), SecondPixel);
+                const auto fromLo = hn::Add(spread(DI(), startLessLo, startLessLo), secondPixel);
+                const auto toHi = hn::Sub(spread(DI(), hiLessStart, hiLessStart), secondPixel);
                 // The vectors wholly inside: from the first that starts at or after innerFirst
                 // to the last that ends at or before innerLast, an even number of them (one left
                 // over is tested as the vectors after them are).
