@@ -2,34 +2,20 @@
 
 #include "commands.h"
 #include "exception.h"
+#include "parsetest.h"
 
 #include <QtTest>
 
 #include <optional>
 
 using namespace tintalo;
+using namespace tintalo::test;
 
 namespace {
-
-std::u16string_view u16(const QString &text)
-{
-    return std::u16string_view(reinterpret_cast<const char16_t *>(text.utf16()),
-                               static_cast<std::size_t>(text.size()));
-}
 
 QString q(const std::u16string &text)
 {
     return QString::fromStdU16String(text);
-}
-
-template <typename Command> std::optional<QString> errorOf(Command command)
-{
-    try {
-        command();
-    } catch (const ConversionError &e) {
-        return QString::fromStdU16String(e.Message);
-    }
-    return std::nullopt;
 }
 
 void setState(std::int32_t blue, std::int32_t green, std::int32_t red, ColorValue number)

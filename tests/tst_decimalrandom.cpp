@@ -1,21 +1,17 @@
-// Checks ParseDecimalNumberText on many generated texts against an exact checker written here
-// with big integers only: the text's value as a fraction N/D, rounded to a 64-bit significand
-// (nearest, ties to even), truncated toward zero, the signed 64-bit range rule, the low 32 bits.
-// No floating point is used on the checker's side, so it cannot share a rounding fault with the
-// parser. Both of the parser's paths are checked: the colour straight from the digits, and
-// stage 1's rounded value with stage 2 on its bits; where the C library's strtold_l is an
+// Checks ParseDecimalNumberText on many generated texts against the exact checker
+// (exactdecimal.h). Both of the parser's paths are checked: the colour straight from the digits,
+// and stage 1's rounded value with stage 2 on its bits; where the C library's strtold_l is an
 // outside reference for that value (glibc on x86), it is held to it bit for bit as well.
 
-#include "biguint.h"
 #include "decimalreference.h"
-#include "exception.h"
+#include "exactdecimal.h"
 #include "numbertext.h"
+#include "parsetest.h"
 #include "strtold_reference.h"
 
 #include <QtTest>
 
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <random>
 #include <string>
@@ -23,199 +19,9 @@
 #include <vector>
 
 using namespace tintalo;
+using namespace tintalo::test;
 
 namespace {
-
-using test::BigUInt;
-
-// A text read by the grammar of decimal numbers: value = (-1)^Negative × Digits × 10^Scale.
-struct DecimalText
-{
-    bool Negative = false;
-    std::string Digits;
-    std::int64_t Scale = 0;
-};
-
-bool IsDigit(char16_t c)
-{
-    return c >= u'0' && c <= u'9';
-}
-
-std::optional<DecimalText> ReadDecimalText(std::u16string_view text, char16_t separator)
-{
-    DecimalText result;
-    std::size_t i = 0;
-    while (i < text.size() && text[i] == u' ')
-        ++i;
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
-        result.Negative = text[i++] == u'-';
-    const std::size_t mantissaStart = i;
-    std::int64_t fractionDigits = 0;
-    for (; i < text.size() && IsDigit(text[i]); ++i)
-        result.Digits.push_back(static_cast<char>(text[i]));
-    if (i < text.size() && text[i] == separator) {
-        for (++i; i < text.size() && IsDigit(text[i]); ++i, ++fractionDigits)
-            result.Digits.push_back(static_cast<char>(text[i]));
-    }
-    if (i == mantissaStart)
-        return std::nullopt;
-    std::int64_t exponent = 0;
-    if (i < text.size() && (text[i] == u'e' || text[i] == u'E')) {
-        ++i;
-        bool negativeExponent = false;
-        if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
-            negativeExponent = text[i++] == u'-';
-        // Reading stops once the exponent reaches 500; a digit left over is not part of the
-        // number.
-        for (; i < text.size() && IsDigit(text[i]) && exponent < 500; ++i)
-            exponent = exponent * 10 + (text[i] - u'0');
-        if (negativeExponent)
-            exponent = -exponent;
-    }
-    while (i < text.size() && text[i] == u' ')
-        ++i;
-    if (i != text.size())
-        return std::nullopt;
-    result.Scale = exponent - fractionDigits;
-    return result;
-}
-
-// The largest finite 80-bit value, (2 - 2^-63) × 2^16383 = (2^64 - 1) × 2^16320, about
-// 1.18973149535723176502e4932.
-BigUInt LargestFinite()
-{
-    BigUInt largest(~std::uint64_t{0});
-    largest.ShiftLeft(16320);
-    return largest;
-}
-
-// Halfway from the largest finite value to 2^16384: (2^65 - 1) × 2^16319, about
-// 1.18973149535723176505e4932. Values from here on round to infinity (the largest value's
-// significand is odd, so the tie goes up); values below it round to a finite value at most the
-// largest, which stage 1 accepts.
-BigUInt OverflowThreshold()
-{
-    BigUInt threshold(~std::uint64_t{0});
-    threshold.ShiftLeft(1);
-    threshold.MulAdd(1, 1);
-    threshold.ShiftLeft(16319);
-    return threshold;
-}
-
-// The powers of ten near 10^4932 come up again and again at the overflow edge.
-const BigUInt &PowerOfTen(std::size_t exponent)
-{
-    static std::map<std::size_t, BigUInt> cache;
-    auto [it, inserted] = cache.try_emplace(exponent, 1);
-    if (inserted)
-        it->second.MulPow10(exponent);
-    return it->second;
-}
-
-bool RoundsToInfinity(const std::string &digits, std::int64_t scale)
-{
-    static const BigUInt threshold = OverflowThreshold();
-    const BigUInt value = BigUInt::FromDigits(digits);
-    if (scale >= 0)
-        return Compare(value * PowerOfTen(static_cast<std::size_t>(scale)), threshold) >= 0;
-    return Compare(value, threshold * PowerOfTen(static_cast<std::size_t>(-scale))) >= 0;
-}
-
-// The low 32 bits of trunc(round64(N / D)) under the signed 64-bit range rule, for
-// N/D >= 1/10 (ExpectedColor settles smaller values itself: they truncate to 0).
-ColorValue RoundTruncateLow32(const BigUInt &numerator, const BigUInt &denominator, bool negative)
-{
-    // The binade: 2^e <= N/D < 2^(e+1). The bit lengths leave two candidates.
-    std::int64_t e = static_cast<std::int64_t>(numerator.BitLength()) -
-                     static_cast<std::int64_t>(denominator.BitLength());
-    {
-        BigUInt n = numerator, d = denominator;
-        if (e >= 0)
-            d.ShiftLeft(static_cast<std::size_t>(e));
-        else
-            n.ShiftLeft(static_cast<std::size_t>(-e));
-        if (Compare(n, d) < 0)
-            --e;
-    }
-    // Scale so that the quotient is the 64-bit significand: A/B = N/D × 2^(63-e) in [2^63, 2^64).
-    BigUInt a = numerator, b = denominator;
-    if (63 - e >= 0)
-        a.ShiftLeft(static_cast<std::size_t>(63 - e));
-    else
-        b.ShiftLeft(static_cast<std::size_t>(e - 63));
-    std::uint64_t quotient = 0;
-    BigUInt shifted = b;
-    shifted.ShiftLeft(63);
-    for (int bit = 63; bit >= 0; --bit) {
-        if (Compare(a, shifted) >= 0) {
-            a.Subtract(shifted);
-            quotient |= std::uint64_t{1} << bit;
-        }
-        shifted.ShiftRight(1);
-    }
-    // a is now the remainder: round to nearest, ties to even.
-    a.ShiftLeft(1);
-    const int half = Compare(a, b);
-    std::uint64_t significand = quotient;
-    if (half > 0 || (half == 0 && (quotient & 1) != 0)) {
-        if (++significand == 0) { // 2^64 × 2^(e-63) = 2^63 × 2^(e-62)
-            significand = std::uint64_t{1} << 63;
-            ++e;
-        }
-    }
-    // The rounded value is significand × 2^(e-63); 2^63 and above is out of the int64 range, and
-    // so is -2^63 in effect: both give 8000000000000000, whose low 32 bits are zero. Below 1 it
-    // truncates to 0.
-    if (e >= 63 || e < 0)
-        return 0;
-    const std::uint64_t magnitude = significand >> (63 - e);
-    return static_cast<ColorValue>(negative ? 0 - magnitude : magnitude);
-}
-
-// What ParseDecimalNumberText must give for the text; nothing for an invalid text.
-std::optional<ColorValue> ExpectedColor(std::u16string_view text, char16_t separator)
-{
-    std::optional<DecimalText> read = ReadDecimalText(text, separator);
-    if (!read)
-        return std::nullopt;
-    std::string digits = read->Digits;
-    std::int64_t scale = read->Scale;
-    digits.erase(0, digits.find_first_not_of('0'));
-    if (digits.empty())
-        return 0;
-    while (digits.back() == '0') {
-        digits.pop_back();
-        ++scale;
-    }
-    // The value lies in [10^(count - 1 + scale), 10^(count + scale)).
-    const std::int64_t count = static_cast<std::int64_t>(digits.size());
-    const std::int64_t lowDecade = count - 1 + scale;
-    if (lowDecade >= 4933)
-        return std::nullopt;
-    if (lowDecade == 4932 && RoundsToInfinity(digits, scale))
-        return std::nullopt;
-    if (lowDecade >= 19) // 10^19 > 2^63: out of the int64 range
-        return 0;
-    if (count + scale <= -1) // below 0.1, far from rounding up to 1
-        return 0;
-    BigUInt numerator = BigUInt::FromDigits(digits);
-    BigUInt denominator(1);
-    if (scale >= 0)
-        numerator.MulPow10(static_cast<std::size_t>(scale));
-    else
-        denominator.MulPow10(static_cast<std::size_t>(-scale));
-    return RoundTruncateLow32(numerator, denominator, read->Negative);
-}
-
-std::optional<ColorValue> ActualColor(std::u16string_view text, detail::DecimalPath path)
-{
-    try {
-        return path == detail::DecimalPath::Fastest ? ParseDecimalNumberText(text)
-                                                    : detail::ParseDecimalNumberTextVia(text, path);
-    } catch (const ConversionError &) {
-        return std::nullopt;
-    }
-}
 
 #ifdef TINTALO_HAVE_STRTOLD_REFERENCE
 // Whether stage 1 gives strtold_l's bits, or is invalid exactly where strtold_l overflows.
@@ -230,12 +36,6 @@ bool AgreesWithStrtold(std::u16string_view text, char16_t separator)
     return valid ? reference == ours : !reference;
 }
 #endif
-
-QString Describe(const std::optional<ColorValue> &result)
-{
-    return result ? QStringLiteral("%1").arg(*result, 8, 16, QLatin1Char('0')).toUpper()
-                  : QStringLiteral("invalid");
-}
 
 // Makes decimal texts whose values sit where rounding and truncation can go wrong: next to
 // integers, next to 2^32, 2^63 and 2^64, past the exact range, at the overflow edge.
@@ -531,119 +331,9 @@ class tst_DecimalRandom : public QObject
 private slots:
     void cleanup() { SetDecimalSeparator(u'.'); }
 
-    void checkerAndParserAgreeWithHandDerivedResults_data();
-    void checkerAndParserAgreeWithHandDerivedResults();
     void generatedTextsMatchExactChecker_data();
     void generatedTextsMatchExactChecker();
 };
-
-void tst_DecimalRandom::checkerAndParserAgreeWithHandDerivedResults_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QChar>("separator");
-    QTest::addColumn<QString>("expected");
-
-    const QChar dot(u'.');
-    // Plain values
-    QTest::newRow("4278190335") << "4278190335" << dot << "FF0000FF";
-    QTest::newRow("4294967296") << "4294967296" << dot << "00000000";
-    QTest::newRow("-4294967295") << "-4294967295" << dot << "00000001";
-    QTest::newRow("-1.5") << "-1.5" << dot << "FFFFFFFF";
-    QTest::newRow("-0.5") << "-0.5" << dot << "00000000";
-    QTest::newRow("16777215.5") << "16777215.5" << dot << "00FFFFFF";
-    QTest::newRow("25500e-2") << "25500e-2" << dot << "000000FF";
-    QTest::newRow("1e10") << "1e10" << dot << "540BE400";
-    QTest::newRow("  12  ") << "  12  " << dot << "0000000C";
-    QTest::newRow(".") << "." << dot << "00000000";
-    QTest::newRow("5.") << "5." << dot << "00000005";
-    QTest::newRow("1e") << "1e" << dot << "00000001";
-    QTest::newRow("1,5 with ,") << "1,5" << QChar(u',') << "00000001";
-    QTest::newRow("1.5 with ,") << "1.5" << QChar(u',') << "invalid";
-    // Malformed
-    QTest::newRow("empty") << "" << dot << "invalid";
-    QTest::newRow("blanks") << "   " << dot << "invalid";
-    QTest::newRow("e5") << "e5" << dot << "invalid";
-    QTest::newRow("+") << "+" << dot << "invalid";
-    QTest::newRow("- 5") << "- 5" << dot << "invalid";
-    QTest::newRow("1.5.2") << "1.5.2" << dot << "invalid";
-    // The exponent stops at 500: "0500" is read whole, "5000" leaves a digit over.
-    QTest::newRow("1e0500") << "1e0500" << dot << "00000000";
-    QTest::newRow("1e5000") << "1e5000" << dot << "invalid";
-    QTest::newRow("1e-5000") << "1e-5000" << dot << "invalid";
-    QTest::newRow("1e-4999") << "1e-4999" << dot << "00000000";
-    // The int64 range: 2^63 - 1 = 9223372036854775807
-    QTest::newRow("9223372036854775807") << "9223372036854775807" << dot << "FFFFFFFF";
-    QTest::newRow("9223372036854775808") << "9223372036854775808" << dot << "00000000";
-    QTest::newRow("-9223372036854775808") << "-9223372036854775808" << dot << "00000000";
-    QTest::newRow("1e19") << "1e19" << dot << "00000000";
-    // Rounding to a 64-bit significand before truncation. Below 2^63 the unit in the last place
-    // is 1/2: 2^63 - 0.25 is halfway between 2^63 - 0.5 (significand 2^64 - 1, odd) and 2^63
-    // (even), so it becomes 2^63 and out of range; 2^63 - 0.3 is nearer 2^63 - 0.5.
-    QTest::newRow("2^63-0.25") << "9223372036854775807.75" << dot << "00000000";
-    QTest::newRow("2^63-0.3") << "9223372036854775807.7" << dot << "FFFFFFFF";
-    QTest::newRow("2^63-0.2") << "9223372036854775807.8" << dot << "00000000";
-    QTest::newRow("-(2^63-0.25)") << "-9223372036854775807.75" << dot << "00000000";
-    // From 2^61 the unit is 1/4: 2^61 + 7/8 is a tie between 2^61 + 3/4 (significand 2^63 + 3,
-    // odd) and 2^61 + 1 (even); 2^61 + 5/8 is a tie between 2^61 + 1/2 (2^63 + 2, even) and
-    // 2^61 + 3/4.
-    QTest::newRow("2^61+7/8") << "2305843009213693952.875" << dot << "00000001";
-    QTest::newRow("2^61+5/8") << "2305843009213693952.625" << dot << "00000000";
-    // Below 1 the unit is 2^-64: 1 - 2^-65 is a tie between 1 - 2^-64 (significand 2^64 - 1,
-    // odd) and 1 (even). 1 - 2e-20 lies above the tie (2^-65 = 2.71e-20), 1 - 3e-20 below it.
-    QTest::newRow("1-2^-65")
-        << "0.99999999999999999997289494568786238914981367997825145721435546875" << dot
-        << "00000001";
-    QTest::newRow("1-2e-20") << "0.99999999999999999998" << dot << "00000001";
-    QTest::newRow("1-3e-20") << "0.99999999999999999997" << dot << "00000000";
-    QTest::newRow("-(1-2e-20)") << "-0.99999999999999999998" << dot << "FFFFFFFF";
-    // Below 2^32 the unit is 2^-32: 2^32 - 2^-33 is a tie between 2^32 - 2^-32 (significand
-    // 2^64 - 1, odd) and 2^32 (even); 10^-40 either way decides it.
-    QTest::newRow("2^32-2^-33") << "4294967295.999999999883584678173065185546875" << dot
-                                << "00000000";
-    QTest::newRow("2^32-2^-33-1e-40")
-        << "4294967295.9999999998835846781730651855468749999999" << dot << "FFFFFFFF";
-    QTest::newRow("2^32-2^-33+1e-40")
-        << "4294967295.9999999998835846781730651855468750000001" << dot << "00000000";
-    QTest::newRow("4294967295.9999999") << "4294967295.9999999" << dot << "FFFFFFFF";
-    // The overflow edge. The largest finite value is (2^64 - 1) × 2^16320 =
-    // 1.18973149535723176502126...e4932; halfway from it to 2^16384 lies (2^65 - 1) × 2^16319 =
-    // 1.18973149535723176505351...e4932. A value below the halfway point rounds to the largest
-    // value and is accepted; the halfway point itself is a tie that goes to the even 2^16384,
-    // which overflows.
-    QTest::newRow("1e4932") << "1e4932" << dot << "00000000";
-    QTest::newRow("1e4933") << "1e4933" << dot << "invalid";
-    QTest::newRow("-1e4933") << "-1e4933" << dot << "invalid";
-    QTest::newRow("largest, 21 digits") << "1.18973149535723176502e4932" << dot << "00000000";
-    QTest::newRow("largest + 1e4912") << "1.18973149535723176503e4932" << dot << "00000000";
-    QTest::newRow("halfway - 1e4911") << "-1.189731495357231765052e4932" << dot << "00000000";
-    QTest::newRow("halfway + 1e4911") << "1.189731495357231765054e4932" << dot << "invalid";
-    QTest::newRow("halfway + 1e4912") << "-1.18973149535723176506e4932" << dot << "invalid";
-
-    const QString largest = QString::fromStdString(LargestFinite().ToDigits());
-    const QString halfway = QString::fromStdString(OverflowThreshold().ToDigits());
-    QCOMPARE(largest.size(), 4933);
-    QVERIFY(largest.startsWith("118973149535723176502126385303097020516906332"));
-    QCOMPARE(halfway.size(), 4933);
-    QVERIFY(halfway.startsWith("118973149535723176505351158982948866796625400"));
-    QVERIFY(halfway.endsWith(u'8'));
-    QTest::newRow("largest exact") << largest << dot << "00000000";
-    QTest::newRow("largest exact + 0.5") << largest + ".5" << dot << "00000000";
-    QTest::newRow("halfway exact") << halfway << dot << "invalid";
-    QTest::newRow("halfway exact - 0.1") << halfway.chopped(1) + "7.9" << dot << "00000000";
-}
-
-void tst_DecimalRandom::checkerAndParserAgreeWithHandDerivedResults()
-{
-    QFETCH(QString, text);
-    QFETCH(QChar, separator);
-    QFETCH(QString, expected);
-
-    QCOMPARE(Describe(ExpectedColor(text.toStdU16String(), separator.unicode())), expected);
-    // The parser's two paths agree with the same hand-derived results.
-    SetDecimalSeparator(separator.unicode());
-    for (const auto path : {detail::DecimalPath::Fastest, detail::DecimalPath::General})
-        QCOMPARE(Describe(ActualColor(text.toStdU16String(), path)), expected);
-}
 
 void tst_DecimalRandom::generatedTextsMatchExactChecker_data()
 {

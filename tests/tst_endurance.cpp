@@ -129,7 +129,7 @@ void TestEndurance::init()
 {
     // The animations held still: every new opacity of the fading exit button would take a new
     // entry of Qt's gradient cache (60 of them, some 12 kB each) and hide what is measured here.
-    // Ten minutes of animation are measured apart (bench/endurance/).
+    // Long runs of the animation are a matter for the benchmarks, not this test.
     TAnimationClock::instance()->setTimeSource([] { return 0.0; });
     m_form.reset(loadForm<TForm1>());
     Form1 = m_form.get();

@@ -35,6 +35,7 @@ private slots:
     void coversExactlyTheSamplesInside();
     void resolvesEachPixelToItsSamplesMean_data();
     void resolvesEachPixelToItsSamplesMean();
+    void sharedEdgesDrawOnce();
 };
 
 void TestRasterizer::vectorPathsMatchPortable_data()
@@ -467,6 +468,28 @@ void TestRasterizer::resolvesEachPixelToItsSamplesMean()
                      qPrintable(
                          QString("path %1: no pixel with %2 samples").arg(int(path)).arg(covered)));
     }
+}
+
+void TestRasterizer::sharedEdgesDrawOnce()
+{
+    // A square over an 8 x 8 image, cut along the line y = x - 0.25 (in pixels), which passes
+    // exactly through the first sample of every pixel on the diagonal. In a translucent colour,
+    // a sample drawn by both triangles would come out darker, one drawn by neither white.
+    auto ndc = [](double px, double py) {
+        return QVector3D(float(px / 4 - 1), float(1 - py / 4), 0);
+    };
+    Mesh3D square;
+    square.vertices = {ndc(-1, -1.25), ndc(9, -1.25), ndc(9, 8.75), ndc(-1, 8.75)};
+    square.triangles = {{0, 2, 1}, {0, 3, 2}}; // both facing the viewer
+    SoftwareRasterizer rasterizer;
+    rasterizer.resize({8, 8});
+    rasterizer.clear(0xFFFFFFFFu);
+    rasterizer.drawMesh(square, QMatrix4x4(), 0x800000FFu, false);
+    rasterizer.resolve();
+    const QImage &image = rasterizer.image();
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            QCOMPARE(image.pixel(x, y), qRgb(127, 127, 255));
 }
 
 QTEST_MAIN(TestRasterizer)

@@ -30,37 +30,13 @@ public:
     virtual void skip(double elapsed) { step(elapsed); }
 };
 
-// The one animation clock of the process. It is created when the first animation starts and
-// lives as long as the application object.
-//
-// Every 30 ms (the toolkit's 30 frames a second) a timer on the main thread reads a monotonic
-// clock, and hands the time elapsed since the previous reading to every running animation, the
-// last added first. An animation therefore advances by measured time, however late the tick
-// comes: a tick delayed by a long handler or a blocked window moves the animations by the whole
-// delay at once. The timer keeps running inside a modal message box's event loop.
-//
-// An exception that escapes a step, or the time source, is handled as every other error of the
-// window's event handling is: handed to the application's error display (handlerguard.h), and
-// the clock goes on with the other animations. While that display is open the clock does not
-// step (its timer keeps firing inside the display's event loop), so a step that fails on every
-// tick cannot stack up one display over another; the next tick after it measures the whole time.
-//
-// While the window is not seen (minimised, unmapped, covered; the window code decides and calls
-// setSuspended) the clock is suspended: its timer stops, so it wakes nothing, and tick() does
-// nothing. When it is resumed it first replays the ticks that an undisturbed timer would have
-// made meanwhile, then starts its timer again. "Undisturbed" means a timer that fired every
-// IntervalMs exactly, from the last tick before the suspension: the replayed readings are that
-// reading plus 0.030 s, plus 0.030 s again, and so on (each sum rounded as a double) up to the
-// last one not after the reading taken at the resumption; each animation is stepped by the
-// difference of successive readings, in the usual order. The time after the last replayed
-// reading is left to the next tick, which measures from it. So with a time source that moves by
-// 0.030 s a tick (as the tests' does), a suspended and resumed clock leaves every animation
-// bit for bit where a clock that never stopped leaves it after the same whole ticks, and the
-// ticks that follow agree as well. All but the last replayed tick use skip(), so a long absence
-// (33 replayed ticks a second) costs arithmetic, not property writes and repaints. Errors of a
-// replayed step go where a tick's go.
-//
-// Tests replace the time source and call tick() themselves.
+// The one animation clock of the process, created when the first animation starts and living as
+// long as the application object. Every 30 ms (the toolkit's 30 frames a second) a timer on the
+// main thread reads a monotonic clock and hands the time elapsed since the previous reading to
+// every running animation, the last added first: animations advance by measured time, however
+// late a tick comes, and the timer keeps running inside a modal message box's event loop. While
+// the window is not seen the clock is suspended and wakes nothing. Tests replace the time source
+// and call tick() themselves.
 class TAnimationClock : public QObject
 {
     Q_OBJECT
@@ -86,12 +62,22 @@ public:
     void setTimeSource(TimeSource source);
 
     // One clock event: reads the time and steps the running animations by the elapsed time
-    // (nothing happens when it is not positive, nor while suspended). Never throws; see above
-    // for errors.
+    // (nothing happens when it is not positive, nor while suspended). Never throws: an exception
+    // from a step or the time source goes to the application's error display (handlerguard.h)
+    // and the clock goes on with the other animations. While that display is open the clock does
+    // not step, so a step that fails on every tick cannot stack one display over another; the
+    // next tick after it measures the whole time.
     void tick() noexcept;
 
-    // Suspends the clock (its timer stops), or resumes it, replaying the missed ticks before it
-    // returns (see above). Setting the state it already has does nothing. Never throws.
+    // Suspends the clock (its timer stops and tick() does nothing), or resumes it, replaying
+    // before it returns the ticks an undisturbed timer would have made meanwhile: readings of the
+    // last reading before the suspension plus 0.030 s, plus 0.030 s again and so on (each sum
+    // rounded as a double), up to the last one not after the reading taken now, each animation
+    // stepped by the difference of successive readings. The rest is left to the next tick. So
+    // with a time source that moves 0.030 s a tick (the tests'), a suspended and resumed clock
+    // leaves every animation bit for bit where an unstopped one would. All but the last replayed
+    // tick use skip(), so a long absence costs arithmetic, not writes and repaints; errors go
+    // where a tick's go. Setting the state it already has does nothing. Never throws.
     void setSuspended(bool suspended) noexcept;
     bool isSuspended() const { return m_suspended; }
     // Whether the 30 ms timer is running: animations run and the clock is not suspended.

@@ -15,36 +15,15 @@
 // A push button that can be scaled, turned and made partly transparent, drawn in the look of a
 // push button with its text turning and scaling with it.
 //
-// Its box (bounds(), the position and size from the definition) is first scaled by Scale about
-// its top-left corner, then turned by RotationAngle degrees (positive is clockwise on the
-// screen) about the centre of the scaled box, and placed so that the top-left corner of the
-// scaled, unturned box lies at the box's position.
+// Its box (bounds(), the position and size from the definition) is scaled by Scale about its
+// top-left corner, turned by RotationAngle degrees (clockwise on the screen) about the scaled
+// box's centre, and placed so that the scaled, unturned box's top-left corner lies at the box's
+// position. The widget covers the turned box's bounding box, masked to the turned box grown by a
+// fringe for its anti-aliased edges; a press in the fringe goes to whatever lies beneath.
 //
-// Hit-testing. Qt routes a mouse event to the topmost child whose rectangle and mask hold the
-// point, and a mask also clips painting. A mask of exactly the turned rectangle would cut off the
-// anti-aliased edges, so the widget covers the turned rectangle's bounding box and is masked to
-// the turned rectangle grown by a small fringe. A press inside the turned rectangle (hitButton())
-// is the button's; a press that falls in the fringe belongs to whatever lies beneath, so it is
-// forwarded there, with the moves and the release that follow it.
-//
-// Painting. The fading animation changes the opacity on every clock event, and drawing the
-// turned button afresh each time (the style's anti-aliased paths, gradients and rotated text, on
-// Qt's worker threads once the spans are many) costs more than all the rest of the window. The
-// look is therefore recorded once, already turned and scaled at the screen's resolution, as a
-// LayeredPicture, and recorded again only when something that the style draws from changes
-// (state, text, font, palette, size, transform, style, the screen's pixel grid); an opacity
-// change only blends those few images again. At full opacity the button is drawn directly, because
-// text drawn straight onto the opaque window is blended with gamma correction, which text recorded
-// on a transparent image cannot have.
-//
-// Painting through a host. While the button is partly transparent and lies wholly within its
-// paint host (setPaintHost: a sibling beneath it, the preview), at a whole device pixel ratio,
-// painting into the window is left to the host: the host's own paint calls paintOver(), which
-// blends the recorded layers right after the host's picture, and the button's paint event paints
-// nothing. The window then paints those pixels once rather than twice, and an opacity change
-// repaints the host under the button's bounding box, one rectangle, rather than the mask's
-// dozens, each painted and sent to the display server on its own. Anything else (full opacity,
-// a grab(), a render()) paints as above.
+// The look is recorded once as a LayeredPicture, already turned and scaled, and an opacity
+// change (every clock tick while it fades) only blends it again: drawing the turned button afresh
+// costs more than all the rest of the window.
 class TCornerButton : public QPushButton, public TTextSettings
 {
     Q_OBJECT
@@ -72,12 +51,17 @@ public:
     double RotationAngle() const { return m_rotationAngle; }
     void setRotationAngle(double degrees);
     TPosition *Scale() { return &m_scale; }
-    // Test hook: how many times the look has been recorded (see Painting above); an opacity
-    // change alone never records it.
+    // Test hook: how many times the look has been recorded. It is recorded again only when
+    // something the style draws from changes (state, text, font, palette, size, transform, style,
+    // the screen's pixel grid); an opacity change alone never records it.
     int faceRecordCount() const { return m_faceRecordCount; }
 
-    // The widget whose paint paints the translucent button (see Painting through a host); none
-    // by default.
+    // The widget whose paint paints the translucent button; none by default. While the button
+    // is partly transparent and lies wholly within its host (a sibling beneath it, the preview),
+    // at a whole device pixel ratio, its own paint event paints nothing and the host's paint
+    // calls paintOver(): the window paints those pixels once, and an opacity change repaints one
+    // rectangle of the host rather than the mask's dozens, each sent to the display on its own.
+    // Anything else (full opacity, a grab(), a render()) paints directly.
     void setPaintHost(QWidget *host);
     // For the host's paint event, right after its own picture, with its painter: blends the
     // button's look there when the button leaves its painting to the host, else does nothing.
@@ -89,6 +73,8 @@ signals:
 
 protected:
     bool event(QEvent *event) override;
+    // Inside the turned box. Qt routes a press to the topmost child whose rectangle and mask
+    // hold it; one in the fringe is forwarded beneath, with the moves and the release after it.
     bool hitButton(const QPoint &pos) const override;
     void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -116,7 +102,9 @@ private:
     };
     FaceKey currentFaceKey(const QStyleOptionButton &option) const;
     void drawFace(QPainter &painter, const QStyleOptionButton &option);
-    // The look through `painter`, whose origin is the button's top-left corner.
+    // The look through `painter`, whose origin is the button's top-left corner. At full opacity
+    // it is drawn directly: text drawn straight onto the opaque window is blended with gamma
+    // correction, which text recorded on a transparent image cannot have.
     void paintLook(QPainter &painter);
     // Whether the host paints the button now, when the paint goes to the window.
     bool leavesPaintingToHost() const;

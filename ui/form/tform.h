@@ -35,36 +35,20 @@ protected:
 
 // A window made from a form definition.
 //
-// How a form is made (loadForm<T>): the form object is created, and its constructor names its
-// event handlers (setHandlers); uic's setupUi, generated from the definition, creates every
-// component in definition order, names it (which fills the member of that name) and gives it
-// its stored values in stored order; then each component that is a FormComponent gets its
-// Loaded() called, in creation order; last, each event that the definition names, as a dynamic
-// property such as OnClick = "Button1Click", is bound to the form's handler of that name. An
-// event naming no handler of the form makes the definition unreadable: loadForm throws
-// tintalo::Exception and nothing of the form is left.
+// loadForm<T> creates the form, whose constructor names its event handlers (setHandlers); uic's
+// setupUi creates every component in definition order with its stored values; then each
+// FormComponent gets Loaded(), in creation order, and each event the definition names (a dynamic
+// property such as OnClick = "Button1Click") is bound to the form's handler of that name. An
+// event naming no handler makes the definition unreadable: loadForm throws tintalo::Exception
+// and nothing of the form is left. While setupUi runs the form is loading: a text control takes
+// its font once, at Loaded(), and a dotted stored value ("Font.Size") is applied to its
+// sub-object at once, in the definition's order (propertypath.h).
 //
-// While setupUi runs the form is loading (isLoading). A component whose work depends on several
-// stored values together waits for its Loaded() instead of redoing that work after each one: a
-// text control gets its font once, from its final size, style and StyledSettings, rather than
-// once per setter with fonts that are never shown, each of which would have to be looked up and
-// measured. While loading, the form also watches for the stored values that uic writes as
-// dynamic properties with a dotted name ("Font.Size") and applies each to its sub-object at once,
-// in the definition's order; a Qt property name cannot hold a dot, so this is how a definition
-// reaches a sub-object.
-//
-// Closing the form (the exit button's Close(), the title bar's close box, Alt+F4) emits closed(),
-// which the application shell takes as the request to end when this is its main form.
-//
-// Whether the form can be seen: once shown, the form follows what Qt reports of its window (shown
-// or hidden, minimised, and QWindow::isExposed, re-read at each expose event), and what
-// setCovered says, and emits seenChanged when the answer changes: before anything is painted for
-// an expose that makes it seen. What Qt reports differs by platform (docs/performance.md): on
-// X11 an unmapped or minimised window is not exposed, but one wholly covered by other windows
-// still is, which the application shell learns from the X server itself; on Wayland a window
-// whose frames the compositor stops acknowledging becomes unexposed after 100 ms. A form that has
-// never been shown counts as seen, so that one made without a window (a test, a measurement)
-// behaves as before.
+// Closing the form (Close(), the title bar, Alt+F4) emits closed(), on which the shell ends when
+// it is the main form. Once shown, the form is seen while Qt reports its window shown, not
+// minimised and exposed, and setCovered has not said otherwise; seenChanged comes before anything
+// is painted for an expose that makes it seen. A form never shown counts as seen, so that one
+// made without a window (a test) behaves as before.
 class TForm : public QWidget
 {
     Q_OBJECT
