@@ -125,6 +125,42 @@ template <class D4> HWY_INLINE hn::Vec<D4> demoted(D4 d, const Quad &q)
     }
 }
 
+// A row's loose columns (whole numbers): the last in slots 0 and 1, the first negated in 2 and
+// 3. The first negated as a number; and in every slot the first, the one before it, the last
+// and the one after it, by the same operations whether in a vector or one at a time: a vector
+// of four takes them from its halves, two vectors of two hold them as they are.
+HWY_INLINE double negatedFirstOf(const Quad &loose)
+{
+    if constexpr (QuadParts == 1)
+        return hn::GetLane(hn::UpperHalf(hn::Half<DD>(), loose.part[0]));
+    else
+        return hn::GetLane(loose.part[QuadParts - 1]);
+}
+struct LooseBounds
+{
+    HWY_INLINE LooseBounds() {} // written out, as Quad's
+    Quad first, beforeFirst, last, afterLast;
+};
+HWY_INLINE LooseBounds looseBoundsOf(const Quad &loose)
+{
+    LooseBounds b;
+    if constexpr (QuadParts == 1) {
+        // 0 - x rather than a flip of the sign, so that a first column 0 is +0 as before.
+        b.first.part[0] =
+            hn::Sub(hn::Zero(DD()), hn::ConcatUpperUpper(DD(), loose.part[0], loose.part[0]));
+        b.last.part[0] = hn::ConcatLowerLower(DD(), loose.part[0], loose.part[0]);
+        b.beforeFirst = sub(b.first, splat(1.0));
+        b.afterLast = add(b.last, splat(1.0));
+    } else {
+        const double first = 0.0 - negatedFirstOf(loose), last = hn::GetLane(loose.part[0]);
+        b.first = splat(first);
+        b.beforeFirst = splat(first - 1);
+        b.last = splat(last);
+        b.afterLast = splat(last + 1);
+    }
+    return b;
+}
+
 // A row's ends from its sample spans' (whole numbers): the smallest and the largest of `lo`
 // and of `hi`, that is the run's first column, the first where every sample is inside, the last
 // such, and the run's last; and the first and the last again side by side.
@@ -251,9 +287,9 @@ HWY_NOINLINE void drawTriangleRows(const Triangle &t, const Band &band, int firs
     alignas(32) static constexpr int32_t SecondPixel[8] = {0, 0, 0, 0, 1, 1, 1, 1};
     for (int row = firstRow; row <= lastRow; ++row) {
         // The loose columns as whole numbers: the last twice, then the first twice, negated.
-        double loose[4];
-        storeQuad(floorOf(add(min(min(outer, swapPairs(outer)), box), splat(1e-6))), loose);
-        const int firstColumn = -int(loose[2]), lastColumn = int(loose[0]);
+        const Quad looseColumns = floorOf(add(min(min(outer, swapPairs(outer)), box), splat(1e-6)));
+        const int firstColumn = -int(negatedFirstOf(looseColumns));
+        const int lastColumn = int(hn::GetLane(looseColumns.part[0]));
         bool empty = firstColumn > lastColumn;
         if constexpr (Flat) {
             // A flat edge keeps the whole row out when it keeps both outer sample lines out.
@@ -265,16 +301,16 @@ HWY_NOINLINE void drawTriangleRows(const Triangle &t, const Band &band, int firs
                 min(div(right0Crossing, right0Divisor), div(right1Crossing, right1Divisor));
             const Quad left =
                 max(div(left0Crossing, left0Divisor), div(left1Crossing, left1Divisor));
-            // 0 - x rather than a flip of the sign, so that a first column 0 is +0 as before.
-            const double first = 0.0 - loose[2], last = loose[0];
-            const Quad lo = ceilOf(min(max(left, splat(first)), splat(last + 1)));
-            Quad hi = floorOf(max(min(right, splat(last)), splat(first - 1)));
+            const LooseBounds loose = looseBoundsOf(looseColumns);
+            const Quad lo = ceilOf(min(max(left, loose.first), loose.afterLast));
+            Quad hi = floorOf(max(min(right, loose.last), loose.beforeFirst));
             if constexpr (Flat) {
+                const double beforeFirst = hn::GetLane(loose.beforeFirst.part[0]);
                 double his[4];
                 storeQuad(hi, his);
                 for (std::size_t k = 0; k < 4; ++k)
                     if (flatE[k] < 0)
-                        his[k] = first - 1;
+                        his[k] = beforeFirst;
                 hi = loadQuad(his);
             }
             const auto loColumns = demoted(d4i, lo), hiColumns = demoted(d4i, hi);
@@ -283,7 +319,7 @@ HWY_NOINLINE void drawTriangleRows(const Triangle &t, const Band &band, int firs
             if (start <= end) {
                 addToRun(*drawnRow, startEnd);
                 addToRun(*usedRow, startEnd);
-                auto z = demoted(D4F(), add(rowZ, mul(columnStepZ, splat(first))));
+                auto z = demoted(D4F(), add(rowZ, mul(columnStepZ, loose.first)));
                 for (int column = firstColumn; column < start; ++column)
                     z = hn::Add(z, span.zStep);
                 const auto startLanes = hn::Set(d4i, start);
