@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QMatrix4x4>
 #include <QSize>
+#include <QString>
 
 #include <memory>
 #include <vector>
@@ -64,13 +65,15 @@ public:
     const QImage &image() const;
     void setDevicePixelRatio(qreal ratio);
 
-    // Test hooks. How the inner loops run: Portable, one sample at a time (the reference);
-    // Sse2, the four samples of a pixel side by side; Avx2, two pixels side by side. All give
-    // the same pixels; the choice exists so that tests can compare them. A new rasteriser takes
-    // the fastest that this build can run on this processor.
-    enum class Path { Portable, Sse2, Avx2 };
+    // Test hooks. How the inner loops run: Portable, one sample at a time (the reference), or
+    // the vector path compiled for one instruction set (any other value: the set's Highway
+    // target). All give the same pixels; the choice exists so that tests and benchmarks can
+    // compare them. A new rasteriser takes the fastest that this processor can run.
+    enum class Path : qint64 { Portable = 0 };
     // The paths available here, Portable first and the fastest last.
     static std::vector<Path> availablePaths();
+    // "portable", or the instruction set in lower case: "sse4", "avx2", "neon"...
+    static QString pathName(Path path);
     // A path that is not available falls back to Portable.
     void setPath(Path path);
     // The path drawing now, after any fallback.

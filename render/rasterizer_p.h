@@ -25,21 +25,6 @@
 #include <limits>
 #include <vector>
 
-// The vector paths this build can hold. SSE2 is part of every x86-64 processor (and of 32-bit
-// x86 builds that ask for it). The AVX2 code is compiled for that instruction set function by
-// function (GCC's and Clang's target attribute) and chosen at run time, so the build needs no
-// flag and runs anywhere. Elsewhere (ARM and the rest) only the portable path is built.
-#if defined(__SSE2__)
-#define TINTALO_RASTERIZER_SSE2 1
-#else
-#define TINTALO_RASTERIZER_SSE2 0
-#endif
-#if TINTALO_RASTERIZER_SSE2 && defined(__x86_64__) && defined(__GNUC__)
-#define TINTALO_RASTERIZER_AVX2 1
-#else
-#define TINTALO_RASTERIZER_AVX2 0
-#endif
-
 namespace Raster {
 
 // Sub-pixel precision: positions are snapped to 1/256 pixel (8 fractional bits). With the guard
@@ -257,6 +242,25 @@ void drawTrianglePortable(const Triangle &t, const Band &band, int firstRow, int
 void resolveRowPortable(quint32 *samples, float *depths, quint32 *pixels, Run columns, Run used,
                         quint32 background);
 
+// One pixel's samples' mean, made opaque. A pixel whose four samples are equal (the inside of a
+// triangle, and the background) is its sample made opaque: each channel's (4c + 2) / 4 is c.
+// Elsewhere the channels are summed two at a time in 16-bit fields of one word (at most
+// 4 * 255 + 2, so no field spills into the next).
+inline quint32 resolvePixel(const quint32 *sample)
+{
+    const quint32 first = sample[0];
+    quint32 pixel = first;
+    if (sample[1] != first || sample[2] != first || sample[3] != first) {
+        quint32 blueRed = 0x00020002u, greenAlpha = 0x00020002u; // rounds to nearest
+        for (std::size_t k = 0; k < 4; ++k) {
+            blueRed += sample[k] & 0x00FF00FFu;
+            greenAlpha += (sample[k] >> 8) & 0x00FF00FFu;
+        }
+        pixel = ((blueRed >> 2) & 0x00FF00FFu) | (((greenAlpha >> 2) & 0x00FF00FFu) << 8);
+    }
+    return pixel | 0xFF000000u;
+}
+
 // Puts the background and the farthest depth back into the samples of columns `from` to `to`.
 inline void clearSamples(quint32 *samples, float *depths, int from, int to, quint32 background)
 {
@@ -282,19 +286,12 @@ inline void clearOutside(quint32 *samples, float *depths, Run used, Run resolved
     clearSamples(samples, depths, resolved.last + 1, used.last, background);
 }
 
-#if TINTALO_RASTERIZER_SSE2
-// The four samples of a pixel side by side (rasterizer_sse2.cpp).
-void drawTriangleSse2(const Triangle &t, const Band &band, int firstRow, int lastRow);
-void resolveRowSse2(quint32 *samples, float *depths, quint32 *pixels, Run columns, Run used,
-                    quint32 background);
-#endif
-
-#if TINTALO_RASTERIZER_AVX2
-// Two pixels side by side, run only where the processor has AVX2 (rasterizer_avx2.cpp).
-void drawTriangleAvx2(const Triangle &t, const Band &band, int firstRow, int lastRow);
-void resolveRowAvx2(quint32 *samples, float *depths, quint32 *pixels, Run columns, Run used,
-                    quint32 background);
-#endif
+// The vector path (rasterizer_vector.cpp), compiled for each instruction set that Highway
+// targets here. vectorTargets() lists those this processor can run (Highway's target bits), the
+// fastest last; vectorPath() gives a target's functions.
+std::vector<qint64> vectorTargets();
+const char *vectorTargetName(qint64 target);
+void vectorPath(qint64 target, DrawTriangleFunction &draw, ResolveRowFunction &resolve);
 
 } // namespace Raster
 

@@ -116,29 +116,6 @@ void drawTrianglePortable(const Triangle &t, const Band &band, int firstRow, int
     }
 }
 
-namespace {
-
-// One pixel's samples' mean, made opaque (see resolveRowPortable()).
-inline quint32 resolvePixel(const quint32 *sample)
-{
-    const quint32 first = sample[0];
-    quint32 pixel = first;
-    if (sample[1] != first || sample[2] != first || sample[3] != first) {
-        quint32 blueRed = 0x00020002u, greenAlpha = 0x00020002u; // rounds to nearest
-        for (std::size_t k = 0; k < 4; ++k) {
-            blueRed += sample[k] & 0x00FF00FFu;
-            greenAlpha += (sample[k] >> 8) & 0x00FF00FFu;
-        }
-        pixel = ((blueRed >> 2) & 0x00FF00FFu) | (((greenAlpha >> 2) & 0x00FF00FFu) << 8);
-    }
-    return pixel | 0xFF000000u;
-}
-
-} // namespace
-
-// A pixel whose four samples are equal (the inside of a triangle, and the background) is its
-// sample made opaque: each channel's (4c + 2) / 4 is c. Elsewhere the channels are summed two at
-// a time in 16-bit fields of one word (at most 4 * 255 + 2, so no field spills into the next).
 // Outside `used` the band holds the background, so those pixels are filled without reading it.
 void resolveRowPortable(quint32 *samples, float *depths, quint32 *pixels, Run columns, Run used,
                         quint32 background)

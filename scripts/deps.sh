@@ -9,6 +9,8 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev libfontconfig-dev
+    # The rasteriser's vector path, one source for every instruction set (headers only).
+    libhwy-dev
     # Run time: Qt's own Japanese texts, a font for the window's Japanese captions and the
     # native platform plugin on a Wayland desktop.
     qt6-translations-l10n fonts-noto-cjk qt6-wayland

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Builds tintalo with Debian's cross compilers and runs its tests under qemu's user-mode
-# emulator: every suite for 64-bit ARM (arm64), the conversion core's suites for 32-bit ARM
-# hard-float (armhf), whose long double is plain double. Installs what is missing first, the
+# emulator: every suite for 64-bit ARM (arm64), the conversion core's and the renderer's suites
+# for 32-bit ARM hard-float (armhf), whose long double is plain double. Installs what is missing first, the
 # target architectures' packages included, so it is safe to run again.
 #
 #     bash scripts/test-cross.sh [arm64] [armhf]      # both when none is named
 #
-# The benchmarks are left out of these builds: their figures under an emulator mean nothing.
+# The benchmarks are left out of these builds (their times under an emulator mean nothing) but for
+# bench_rasterizer, whose instructions bench/rasterizer/count-arm.sh counts there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,10 +18,12 @@ declare -A packages=(
     # The whole window and its offscreen suite: Qt (with the offscreen platform plugin),
     # fontconfig for the shell's font look-up. The fonts and fontconfig's configuration are the
     # build machine's (architecture-independent, from scripts/deps.sh).
+    # Highway's headers for the rasteriser's vector path.
     [arm64]="crossbuild-essential-arm64 qt6-base-dev:arm64 qt6-qpa-plugins:arm64
-             libgl-dev:arm64 libfontconfig-dev:arm64"
-    # The core's suites need only QtCore and QtTest, which Debian ships in qt6-base-dev.
-    [armhf]="crossbuild-essential-armhf qt6-base-dev:armhf"
+             libgl-dev:arm64 libfontconfig-dev:arm64 libhwy-dev:arm64"
+    # The core's and the renderer's suites need only QtCore, QtGui and QtTest, which Debian ships
+    # in qt6-base-dev.
+    [armhf]="crossbuild-essential-armhf qt6-base-dev:armhf libhwy-dev:armhf"
 )
 declare -A qemu=([arm64]=qemu-aarch64 [armhf]=qemu-arm) # for the log: the toolchain finds it
 

@@ -6,6 +6,7 @@
 #include "pixelcount.h"
 #include "previewfixture.h"
 #include "propertypath.h"
+#include "rasterizer.h"
 #include "tcolormaterialsource.h"
 #include "tdisk.h"
 #include "tsphere.h"
@@ -15,6 +16,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 using namespace previewfixture;
 
@@ -80,6 +82,8 @@ private slots:
     void missingMaterialDrawsRed();
     void nonFiniteValuesDrawNoGarbage_data();
     void nonFiniteValuesDrawNoGarbage();
+    void everyPathAgrees_data();
+    void everyPathAgrees();
 };
 
 void TestPreviewPictures::previewColours()
@@ -324,6 +328,51 @@ void TestPreviewPictures::nonFiniteValuesDrawNoGarbage()
     const QImage image = preview.viewport.sceneImage();
     QCOMPARE(image.size(), (PreviewSize * preview.viewport.devicePixelRatioF()).toSize());
     QCOMPARE(rgb(pixelAt(image, sphere2)), rgb(TAlphaColors::claRosybrown));
+}
+
+void TestPreviewPictures::everyPathAgrees_data()
+{
+    QTest::addColumn<qreal>("pixelRatio");
+    QTest::newRow("1x") << qreal(1);
+    QTest::newRow("2x") << qreal(2);
+}
+
+void TestPreviewPictures::everyPathAgrees()
+{
+    QFETCH(qreal, pixelRatio);
+    const std::vector<SoftwareRasterizer::Path> paths = SoftwareRasterizer::availablePaths();
+    if (paths.size() < 2)
+        QSKIP("this build has only the portable path");
+    // The preview through a whole animation cycle, with a translucent Sphere2 so that blending
+    // and equal depths are covered too, drawn by every path at once (the portable reference
+    // first); the kept buffers carry each frame into the next.
+    Preview preview;
+    preview.material2->setColor(0x800000FFu);
+    std::vector<SoftwareRasterizer> rasterizers(paths.size());
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        rasterizers[i].setPath(paths[i]);
+    const QSize size = (PreviewSize * pixelRatio).toSize();
+    const QMatrix4x4 viewProjection = DesignCamera::viewProjectionMatrix(PreviewSize);
+    for (double t = 0; t <= 20; t += 0.75) {
+        const double forward = t <= 10 ? t / 10 : (20 - t) / 10;
+        preview.sphere1->setWidth(100 * forward);
+        preview.sphere2->Scale()->setX(-20 + 40 * forward);
+        for (SoftwareRasterizer &r : rasterizers) {
+            r.resize(size);
+            r.clear(TAlphaColors::claWhite);
+            for (const TShape3D *shape : preview.viewport.shapes())
+                r.drawMesh(shape->mesh(), viewProjection * shape->modelMatrix(), shape->drawColor(),
+                           shape->isMirrored());
+            // Sphere2 once more, exactly as near as itself.
+            const TSphere *again = preview.sphere2;
+            r.drawMesh(again->mesh(), viewProjection * again->modelMatrix(), 0x40FF0000u,
+                       again->isMirrored());
+            r.resolve();
+        }
+        for (std::size_t i = 1; i < paths.size(); ++i)
+            QVERIFY2(rasterizers[i].image() == rasterizers[0].image(),
+                     qPrintable(QString("path %1 at %2 s").arg(int(paths[i])).arg(t)));
+    }
 }
 
 QTEST_MAIN(TestPreviewPictures)

@@ -12,7 +12,6 @@
 
 #include "designcamera.h"
 #include "mesh3d.h"
-#include "previewfixture.h"
 #include "rasterizer.h"
 
 #include <QPolygonF>
@@ -37,8 +36,6 @@ private slots:
     void resolvesEachPixelToItsSamplesMean_data();
     void resolvesEachPixelToItsSamplesMean();
     void sharedEdgesDrawOnce();
-    void everyPathAgrees_data();
-    void everyPathAgrees();
 };
 
 void TestRasterizer::vectorPathsMatchPortable_data()
@@ -473,10 +470,6 @@ void TestRasterizer::resolvesEachPixelToItsSamplesMean()
     }
 }
 
-using previewfixture::Preview;
-using previewfixture::PreviewSize;
-using previewfixture::rgb;
-
 void TestRasterizer::sharedEdgesDrawOnce()
 {
     // A square over an 8 x 8 image, cut along the line y = x - 0.25 (in pixels), which passes
@@ -490,58 +483,13 @@ void TestRasterizer::sharedEdgesDrawOnce()
     square.triangles = {{0, 2, 1}, {0, 3, 2}}; // both facing the viewer
     SoftwareRasterizer rasterizer;
     rasterizer.resize({8, 8});
-    rasterizer.clear(TAlphaColors::claWhite);
+    rasterizer.clear(0xFFFFFFFFu);
     rasterizer.drawMesh(square, QMatrix4x4(), 0x800000FFu, false);
     rasterizer.resolve();
     const QImage &image = rasterizer.image();
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x)
-            QCOMPARE(rgb(image.pixel(x, y)), rgb(qRgb(127, 127, 255)));
-}
-
-void TestRasterizer::everyPathAgrees_data()
-{
-    QTest::addColumn<qreal>("pixelRatio");
-    QTest::newRow("1x") << qreal(1);
-    QTest::newRow("2x") << qreal(2);
-}
-
-void TestRasterizer::everyPathAgrees()
-{
-    QFETCH(qreal, pixelRatio);
-    const std::vector<SoftwareRasterizer::Path> paths = SoftwareRasterizer::availablePaths();
-    if (paths.size() < 2)
-        QSKIP("this build has only the portable path");
-    // The preview through a whole animation cycle, with a translucent Sphere2 so that blending
-    // and equal depths are covered too, drawn by every path at once (the portable reference
-    // first); the kept buffers carry each frame into the next.
-    Preview preview;
-    preview.material2->setColor(0x800000FFu);
-    std::vector<SoftwareRasterizer> rasterizers(paths.size());
-    for (std::size_t i = 0; i < paths.size(); ++i)
-        rasterizers[i].setPath(paths[i]);
-    const QSize size = (PreviewSize * pixelRatio).toSize();
-    const QMatrix4x4 viewProjection = DesignCamera::viewProjectionMatrix(PreviewSize);
-    for (double t = 0; t <= 20; t += 0.75) {
-        const double forward = t <= 10 ? t / 10 : (20 - t) / 10;
-        preview.sphere1->setWidth(100 * forward);
-        preview.sphere2->Scale()->setX(-20 + 40 * forward);
-        for (SoftwareRasterizer &r : rasterizers) {
-            r.resize(size);
-            r.clear(TAlphaColors::claWhite);
-            for (const TShape3D *shape : preview.viewport.shapes())
-                r.drawMesh(shape->mesh(), viewProjection * shape->modelMatrix(), shape->drawColor(),
-                           shape->isMirrored());
-            // Sphere2 once more, exactly as near as itself.
-            const TSphere *again = preview.sphere2;
-            r.drawMesh(again->mesh(), viewProjection * again->modelMatrix(), 0x40FF0000u,
-                       again->isMirrored());
-            r.resolve();
-        }
-        for (std::size_t i = 1; i < paths.size(); ++i)
-            QVERIFY2(rasterizers[i].image() == rasterizers[0].image(),
-                     qPrintable(QString("path %1 at %2 s").arg(int(paths[i])).arg(t)));
-    }
+            QCOMPARE(image.pixel(x, y), qRgb(127, 127, 255));
 }
 
 QTEST_MAIN(TestRasterizer)

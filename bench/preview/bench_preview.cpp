@@ -323,7 +323,7 @@ int main(int argc, char *argv[])
                      "       bench_preview --screens DIR\n"
                      "       bench_preview --window visible|hidden [--ticks N]\n"
                      "       bench_preview --floor timer|image [--ticks N]\n"
-                     "       bench_preview --frames N --path portable|sse2|avx2\n");
+                     "       bench_preview --frames N --path portable|ssse3|sse4|avx2|neon\n");
         return 2;
     };
     const int ticks = args.size() == 4 && args[2] == "--ticks" ? args[3].toInt() : 0;
@@ -334,8 +334,7 @@ int main(int argc, char *argv[])
     if (args.size() == 2 && args[0] == "--screens")
         return takeScreens(args[1]);
     if (args.size() == 4 && args[0] == "--frames" && args[2] == "--path")
-        return pathsByName().count(args[3]) ? drawFrames(args[1].toInt(), pathsByName().at(args[3]))
-                                            : usage();
+        return drawFrames(args[1].toInt(), pathNamed(args[3]));
 
     Options options;
     const std::map<QString, qint64 *> numbers{{"--x-server", &options.xServer},

@@ -115,21 +115,17 @@ int runFloor(const QString &kind, int ticks)
     return QApplication::exec();
 }
 
-const std::map<QString, SoftwareRasterizer::Path> &pathsByName()
-{
-    static const std::map<QString, SoftwareRasterizer::Path> paths{
-        {"portable", SoftwareRasterizer::Path::Portable},
-        {"sse2", SoftwareRasterizer::Path::Sse2},
-        {"avx2", SoftwareRasterizer::Path::Avx2}};
-    return paths;
-}
-
 QString pathName(SoftwareRasterizer::Path path)
 {
-    for (const auto &[name, p] : pathsByName())
-        if (p == path)
-            return name;
-    return "?";
+    return SoftwareRasterizer::pathName(path);
+}
+
+SoftwareRasterizer::Path pathNamed(const QString &name)
+{
+    for (const SoftwareRasterizer::Path path : SoftwareRasterizer::availablePaths())
+        if (pathName(path) == name)
+            return path;
+    return SoftwareRasterizer::Path::Portable;
 }
 
 int drawFrames(int frames, SoftwareRasterizer::Path path)

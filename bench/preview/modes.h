@@ -8,8 +8,6 @@
 
 #include <QString>
 
-#include <map>
-
 // The window made by the program's loader, spheres "visible" or "hidden"; with ticks > 0 on a
 // clock that moves exactly 30 ms a tick, for that many ticks bracketed for callgrind.
 int runWindow(const QString &mode, int ticks);
@@ -26,5 +24,7 @@ int drawFrames(int frames, SoftwareRasterizer::Path path);
 // PNGs of the window at chosen animation times and after two conversions, into `directory`.
 int takeScreens(const QString &directory);
 
-const std::map<QString, SoftwareRasterizer::Path> &pathsByName();
 QString pathName(SoftwareRasterizer::Path path);
+// The path of that name ("portable", "sse4", "avx2", "neon"...), or the portable one where this
+// processor has none of that name.
+SoftwareRasterizer::Path pathNamed(const QString &name);

@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# The rasteriser's instructions a frame on ARM, counted under qemu's user-mode emulator with its
+# instruction-counting plugin: bench_rasterizer from the cross builds draws N and then 2N frames
+# of the preview at its widest, and the difference over N is one frame's, start-up and exit
+# cancelling out. arm64: the NEON vector path beside the portable reference. armhf: the reference,
+# which draws there (32-bit ARM's NEON has no double lanes for the spans' exact arithmetic).
+#
+#   bash bench/rasterizer/count-arm.sh [FRAMES]      N, 20 when left out; about a minute
+#
+# Run scripts/test-cross.sh once first: it installs the cross compilers and the target
+# architectures' packages. The plugin (tests/plugin/insn.c) is built from Debian's own qemu
+# source, for the qemu-user installed, against its plugin header and glib; the source is fetched
+# once, through a private sources list with a deb-src line, into build-qemu-plugin/.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+frames=${1:-20}
+work=$root/build-qemu-plugin
+plugin=$work/libinsn.so
+
+sudo=()
+[[ $(id -u) -eq 0 ]] || sudo=(sudo)
+for needed in "dpkg-source:dpkg-dev" "xz:xz-utils" "pkg-config:pkg-config"; do
+    command -v "${needed%%:*}" >/dev/null ||
+        DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${needed#*:}"
+done
+pkg-config --exists glib-2.0 ||
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq libglib2.0-dev
+
+if [[ ! -f $plugin ]]; then
+    echo "== the plugin, from Debian's qemu source"
+    mkdir -p "$work/apt/lists/partial" "$work/apt/cache/archives/partial" "$work/source"
+    keyring=/usr/share/keyrings/debian-archive-keyring.gpg
+    cat >"$work/apt/sources.list" <<LIST
+deb-src [signed-by=$keyring] http://deb.debian.org/debian bookworm main
+deb-src [signed-by=$keyring] http://deb.debian.org/debian bookworm-updates main
+deb-src [signed-by=$keyring] http://deb.debian.org/debian-security bookworm-security main
+LIST
+    apt_private=(-o "Dir::Etc::SourceList=$work/apt/sources.list" -o Dir::Etc::SourceParts=/dev/null
+                 -o "Dir::State::Lists=$work/apt/lists" -o "Dir::Cache=$work/apt/cache")
+    apt-get "${apt_private[@]}" update -qq
+    version=$(dpkg-query -W -f='${source:Version}' qemu-user)
+    (cd "$work/source" && apt-get "${apt_private[@]}" source --download-only -qq "qemu=$version")
+    # Only the plugin and its header, from the upstream tarball.
+    tarball=$(ls "$work"/source/qemu_*.orig.tar.*)
+    tar -xf "$tarball" -C "$work/source" --wildcards '*/tests/plugin/insn.c' \
+        '*/include/qemu/qemu-plugin.h'
+    top=$(ls -d "$work"/source/qemu-*/)
+    gcc -shared -fPIC -O2 -I "$top/include/qemu" $(pkg-config --cflags glib-2.0) \
+        "$top/tests/plugin/insn.c" -o "$plugin" $(pkg-config --libs glib-2.0)
+fi
+
+# Instructions of `frames` frames: the plugin's total at exit.
+count() {
+    local qemu=$1 program=$2 path=$3 n=$4
+    "$qemu" -plugin "$plugin,inline=on" -d plugin "$program" "$n" "$path" 2>&1 >/dev/null |
+        sed -n 's/^insns: *//p'
+}
+
+declare -A qemus=([arm64]=qemu-aarch64 [armhf]=qemu-arm)
+declare -A paths=([arm64]="neon portable" [armhf]="portable")
+echo "== instructions a frame at the widest state, $frames and $((2 * frames)) frames under qemu"
+for arch in arm64 armhf; do
+    cmake --preset "$arch" >/dev/null
+    cmake --build --preset "$arch" --target bench_rasterizer >/dev/null
+    program=$root/build-$arch/bench/rasterizer/bench_rasterizer
+    for path in ${paths[$arch]}; do
+        taken=$("${qemus[$arch]}" "$program" 0 "$path")
+        once=$(count "${qemus[$arch]}" "$program" "$path" "$frames")
+        twice=$(count "${qemus[$arch]}" "$program" "$path" $((2 * frames)))
+        printf '  %-6s %-9s %6.2f M instructions a frame%s\n' "$arch" "$path" \
+            "$(awk -v a="$once" -v b="$twice" -v n="$frames" 'BEGIN { print (b - a) / n / 1e6 }')" \
+            "$([[ $taken == "$path" ]] || echo "  (took the $taken path)")"
+    done
+done

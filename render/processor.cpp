@@ -1,0 +1,32 @@
+// Each of Highway's targets asks for a set of instruction-set extensions, as its target
+// attribute names them: SSSE3; SSE4 with SSE4.2, CLMUL and AES; AVX2 with BMI2, FMA and F16C.
+// GCC's and Clang's CPU checks also look at whether the system saves the AVX registers. A 64-bit
+// ARM processor always has NEON.
+
+#include "processor.h"
+
+#include <hwy/detect_targets.h>
+
+bool processorRuns(qint64 target)
+{
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+    switch (target) {
+    case HWY_SSSE3:
+        return __builtin_cpu_supports("ssse3");
+    case HWY_SSE4:
+        return __builtin_cpu_supports("sse4.2") && __builtin_cpu_supports("pclmul") &&
+               __builtin_cpu_supports("aes") && processorRuns(HWY_SSSE3);
+    case HWY_AVX2:
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2") &&
+               __builtin_cpu_supports("fma") && __builtin_cpu_supports("f16c") &&
+               processorRuns(HWY_SSE4);
+    default:
+        return false;
+    }
+#elif defined(__aarch64__)
+    return target == HWY_NEON;
+#else
+    Q_UNUSED(target);
+    return false;
+#endif
+}

@@ -1,0 +1,439 @@
+// The vector path: one source, compiled by Highway for each instruction set it targets (SSSE3,
+// SSE4 and AVX2 on x86-64, NEON on ARM) and chosen at run time for the processor at hand. A
+// vector holds one pixel's four samples (128-bit registers) or two pixels' (256-bit). Here, a
+// band's set-up and each row's sample spans, worked out with the four slots or samples side by
+// side, and the table of targets; the loops over a row's pixels are in rasterizer_vector_inl.h
+// (the pixels at a row's ends test each sample against its span, the pixels between take only
+// the depth test), the resolve in rasterizer_vector_resolve.cpp.
+//
+// Every value that decides a sample is computed by the same operations, in the same order, as
+// on the portable path, so the pixels come out the same on every target: no fused multiply-add
+// (the path is built with contraction off), and the depths move on one pixel at a time by the
+// same float sums. Where the build has only Highway's scalar stand-in, the portable path runs.
+
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "rasterizer_vector.cpp"
+#include <hwy/foreach_target.h> // IWYU pragma: keep
+
+#include <hwy/highway.h>
+
+#include "processor.h"
+#include "rasterizer_vector_inl.h"
+
+#include <type_traits>
+
+HWY_BEFORE_NAMESPACE();
+namespace Raster {
+namespace HWY_NAMESPACE {
+
+#if TINTALO_VECTOR_PATH_PORTABLE
+
+void drawTriangleVector(const Triangle &t, const Band &band, int firstRow, int lastRow)
+{
+    drawTrianglePortable(t, band, firstRow, lastRow);
+}
+
+#else
+
+// The four slots or samples of a row's set-up as doubles, in one vector or two.
+using DD = hn::CappedTag<double, 4>;
+constexpr std::size_t QuadParts = 4 / hn::MaxLanes(DD());
+using VD = hn::Vec<DD>;
+struct Quad
+{
+    // Written out, so that it is compiled for the target as the rest here is (GCC compiles an
+    // implicit one without the target's options, which NEON's vectors then refuse).
+    HWY_INLINE Quad() {}
+    VD part[QuadParts];
+};
+
+HWY_INLINE Quad loadQuad(const double *values)
+{
+    Quad q;
+    for (std::size_t i = 0; i < QuadParts; ++i)
+        q.part[i] = hn::LoadU(DD(), values + i * hn::MaxLanes(DD()));
+    return q;
+}
+HWY_INLINE Quad splat(double value)
+{
+    Quad q;
+    for (std::size_t i = 0; i < QuadParts; ++i)
+        q.part[i] = hn::Set(DD(), value);
+    return q;
+}
+HWY_INLINE void storeQuad(const Quad &q, double *values)
+{
+    for (std::size_t i = 0; i < QuadParts; ++i)
+        hn::StoreU(q.part[i], DD(), values + i * hn::MaxLanes(DD()));
+}
+#define TINTALO_QUAD_OP(name, op)                                                                  \
+    HWY_INLINE Quad name(const Quad &a, const Quad &b)                                             \
+    {                                                                                              \
+        Quad q;                                                                                    \
+        for (std::size_t i = 0; i < QuadParts; ++i)                                                \
+            q.part[i] = hn::op(a.part[i], b.part[i]);                                              \
+        return q;                                                                                  \
+    }
+TINTALO_QUAD_OP(add, Add)
+TINTALO_QUAD_OP(sub, Sub)
+TINTALO_QUAD_OP(mul, Mul)
+TINTALO_QUAD_OP(div, Div)
+TINTALO_QUAD_OP(min, Min)
+TINTALO_QUAD_OP(max, Max)
+TINTALO_QUAD_OP(bitXor, Xor)
+#undef TINTALO_QUAD_OP
+HWY_INLINE Quad floorOf(Quad q)
+{
+    for (VD &v : q.part)
+        v = hn::Floor(v);
+    return q;
+}
+HWY_INLINE Quad ceilOf(Quad q)
+{
+    for (VD &v : q.part)
+        v = hn::Ceil(v);
+    return q;
+}
+// Slots 0 and 1 swapped, and 2 and 3.
+HWY_INLINE Quad swapPairs(Quad q)
+{
+    for (VD &v : q.part)
+        v = hn::Reverse2(DD(), v);
+    return q;
+}
+// The four as floats and as (truncated) whole numbers. The whole numbers here are columns, far
+// within int's range, so on x86 they are converted without the clamp that DemoteTo() puts before
+// the conversion there (for values that would overflow).
+template <class D4> HWY_INLINE hn::Vec<D4> demoted(D4 d, const Quad &q)
+{
+#if HWY_ARCH_X86
+    if constexpr (std::is_same_v<hn::TFromD<D4>, int32_t>) {
+#if HWY_TARGET == HWY_AVX2
+        return hn::Vec<D4>{_mm256_cvttpd_epi32(q.part[0].raw)};
+#else
+        using Half = hn::Vec<hn::Half<D4>>;
+        return hn::Combine(d, Half{_mm_cvttpd_epi32(q.part[1].raw)},
+                           Half{_mm_cvttpd_epi32(q.part[0].raw)});
+#endif
+    }
+#endif
+    if constexpr (QuadParts == 1) {
+        return hn::DemoteTo(d, q.part[0]);
+    } else {
+        const hn::Half<D4> half;
+        return hn::Combine(d, hn::DemoteTo(half, q.part[1]), hn::DemoteTo(half, q.part[0]));
+    }
+}
+
+// A row's loose columns (whole numbers): the last in slots 0 and 1, the first negated in 2 and
+// 3. The first negated as a number; and in every slot the first, the one before it, the last
+// and the one after it, by the same operations whether in a vector or one at a time: a vector
+// of four takes them from its halves, two vectors of two hold them as they are.
+HWY_INLINE double negatedFirstOf(const Quad &loose)
+{
+    if constexpr (QuadParts == 1)
+        return hn::GetLane(hn::UpperHalf(hn::Half<DD>(), loose.part[0]));
+    else
+        return hn::GetLane(loose.part[QuadParts - 1]);
+}
+struct LooseBounds
+{
+    HWY_INLINE LooseBounds() {} // written out, as Quad's
+    Quad first, beforeFirst, last, afterLast;
+};
+HWY_INLINE LooseBounds looseBoundsOf(const Quad &loose)
+{
+    LooseBounds b;
+    if constexpr (QuadParts == 1) {
+        // 0 - x rather than a flip of the sign, so that a first column 0 is +0 as before.
+        b.first.part[0] =
+            hn::Sub(hn::Zero(DD()), hn::ConcatUpperUpper(DD(), loose.part[0], loose.part[0]));
+        b.last.part[0] = hn::ConcatLowerLower(DD(), loose.part[0], loose.part[0]);
+        b.beforeFirst = sub(b.first, splat(1.0));
+        b.afterLast = add(b.last, splat(1.0));
+    } else {
+        const double first = 0.0 - negatedFirstOf(loose), last = hn::GetLane(loose.part[0]);
+        b.first = splat(first);
+        b.beforeFirst = splat(first - 1);
+        b.last = splat(last);
+        b.afterLast = splat(last + 1);
+    }
+    return b;
+}
+
+// A row's ends from its sample spans' (whole numbers): the smallest and the largest of `lo`
+// and of `hi`, that is the run's first column, the first where every sample is inside, the last
+// such, and the run's last; and the first and the last again side by side.
+using D2I = hn::FixedTag<int32_t, 2>;
+struct RunEnds
+{
+    int start, innerFirst, innerLast, end;
+    hn::Vec<D2I> startEnd;
+};
+template <class D4> HWY_INLINE RunEnds runEnds(D4 d, hn::Vec<D4> lo, hn::Vec<D4> hi)
+{
+    hn::Vec<D4> leastLo, mostLo, leastHi, mostHi; // each its value in every lane
+    if constexpr (hn::MaxLanes(DI()) == 8 && sizeof(hn::TFromD<D4>) == 4) {
+        // Both in one vector, lo in the lower block.
+        const DI di;
+        const auto both = hn::Combine(di, hi, lo);
+        const auto least0 = hn::Min(both, hn::Shuffle2301(both));
+        const auto most0 = hn::Max(both, hn::Shuffle2301(both));
+        const auto least = hn::Min(least0, hn::Shuffle1032(least0));
+        const auto most = hn::Max(most0, hn::Shuffle1032(most0));
+        leastLo = hn::LowerHalf(d, least);
+        mostLo = hn::LowerHalf(d, most);
+        leastHi = hn::UpperHalf(d, least);
+        mostHi = hn::UpperHalf(d, most);
+    } else {
+        const auto least = [](hn::Vec<D4> v) HWY_ATTR {
+            v = hn::Min(v, hn::Shuffle2301(v));
+            return hn::Min(v, hn::Shuffle1032(v));
+        };
+        const auto most = [](hn::Vec<D4> v) HWY_ATTR {
+            v = hn::Max(v, hn::Shuffle2301(v));
+            return hn::Max(v, hn::Shuffle1032(v));
+        };
+        leastLo = least(lo);
+        mostLo = most(lo);
+        leastHi = least(hi);
+        mostHi = most(hi);
+    }
+    return {hn::GetLane(leastLo), hn::GetLane(mostLo), hn::GetLane(leastHi), hn::GetLane(mostHi),
+            hn::LowerHalf(D2I(), hn::OddEven(mostHi, leastLo))};
+}
+
+// Adds the columns of `startEnd` (first, last) to `run`.
+HWY_INLINE void addToRun(Run &run, hn::Vec<D2I> startEnd)
+{
+    static_assert(sizeof(Run) == 2 * sizeof(int32_t) && offsetof(Run, last) == sizeof(int32_t));
+    auto *words = reinterpret_cast<int32_t *>(&run);
+    const auto old = hn::LoadU(D2I(), words);
+    hn::StoreU(hn::OddEven(hn::Max(old, startEnd), hn::Min(old, startEnd)), D2I(), words);
+}
+// A slot's crossings at row `row`: exact, whole numbers under 2^53 throughout.
+HWY_INLINE Quad crossingAt(const Triangle &t, std::size_t slot, int row)
+{
+    return add(loadQuad(t.crossing[slot].data()),
+               mul(splat(t.crossingStep[slot]), splat(double(row))));
+}
+
+// columnBoundOf() of the four slots at the sample line `y`, by the same operations.
+HWY_INLINE Quad columnBoundsAt(const Triangle &t, qint64 y)
+{
+    const Quad fromY0 = sub(splat(double(y)), loadQuad(t.slotY0.data()));
+    const Quad x = add(loadQuad(t.slotX0.data()),
+                       div(add(mul(loadQuad(t.slotDx.data()), fromY0), loadQuad(t.slotBias.data())),
+                           loadQuad(t.slotDy.data())));
+    return div(sub(x, loadQuad(t.slotOffset.data())), splat(double(SubPixel)));
+}
+
+// The band's rows of a triangle, with the set-up in vector registers too: the same operations on
+// the same values as setUpRows(), looseColumns() and sampleSpans().
+template <bool Opaque, bool Flat>
+HWY_NOINLINE void drawTriangleRows(const Triangle &t, const Band &band, int firstRow, int lastRow)
+{
+    Quad right0Crossing = crossingAt(t, 0, firstRow), right1Crossing = crossingAt(t, 1, firstRow);
+    Quad left0Crossing = crossingAt(t, 2, firstRow), left1Crossing = crossingAt(t, 3, firstRow);
+    // Read once: the band's memory written below might, for all the compiler knows, be `t`.
+    const Quad right0Step = splat(t.crossingStep[0]), right1Step = splat(t.crossingStep[1]);
+    const Quad left0Step = splat(t.crossingStep[2]), left1Step = splat(t.crossingStep[3]);
+    const Quad right0Divisor = splat(t.crossingDivisor[0]);
+    const Quad right1Divisor = splat(t.crossingDivisor[1]);
+    const Quad left0Divisor = splat(t.crossingDivisor[2]);
+    const Quad left1Divisor = splat(t.crossingDivisor[3]);
+    const qint64 firstRowTop = qint64(firstRow) * SubPixel;
+    // The loose bounds of the four slots at the rows' first and last sample lines, the looser of
+    // the two, moved on by their slopes, the left ones (slots 2 and 3) negated: one minimum and
+    // one floor then give both ends of a row. Negation is exact, so -x + -s is -(x + s) and
+    // -floor(-x + e) is ceil(x - e), bit for bit. Both lines move on by the same step and a sum
+    // rounds monotonically, so the line that is the looser at the band's first row stays so.
+    constexpr double NegatedLeft[4] = {0.0, 0.0, -0.0, -0.0};
+    const Quad leftNegated = loadQuad(NegatedLeft);
+    Quad outer = max(bitXor(columnBoundsAt(t, firstRowTop + SampleY[0]), leftNegated),
+                     bitXor(columnBoundsAt(t, firstRowTop + SampleY[3]), leftNegated));
+    const Quad lineStep = bitXor(loadQuad(t.slotSlope.data()), leftNegated);
+    const double boxes[4] = {double(t.boxLastColumn), double(t.boxLastColumn),
+                             -double(t.boxFirstColumn), -double(t.boxFirstColumn)};
+    const Quad box = loadQuad(boxes);
+    // Flat says whether the triangle has a flat edge: without one, the rows need no test of it.
+    std::array<qint64, 4> flatE{};
+    qint64 flatStep = 0;
+    if constexpr (Flat) {
+        const Edge &edge = t.edges[std::size_t(t.flat)];
+        for (std::size_t k = 0; k < 4; ++k)
+            flatE[k] = edge.at(SampleX[k], firstRowTop + SampleY[k]);
+        flatStep = edge.dx * SubPixel;
+    }
+    const DepthPlane &plane = t.plane;
+    const double top = double(firstRowTop);
+    const double sampleTops[4] = {top + double(SampleY[0]), top + double(SampleY[1]),
+                                  top + double(SampleY[2]), top + double(SampleY[3])};
+    Quad rowZ = add(loadQuad(t.zAtColumn0.data()), mul(splat(plane.zy), loadQuad(sampleTops)));
+    const Quad rowStepZ = splat(plane.zy * double(SubPixel));
+    const Quad columnStepZ = splat(plane.zx * double(SubPixel));
+    // The band's rows, moved on row by row (read once: the runs written below might, for all
+    // the compiler knows, be the band itself).
+    Run *drawnRow = band.drawn + firstRow;
+    Run *usedRow = band.used + (firstRow - band.top);
+    const std::size_t rowSamples = band.width * 4;
+    float *depthRow = band.depth + std::size_t(firstRow - band.top) * rowSamples;
+    const std::ptrdiff_t toColor =
+        reinterpret_cast<char *>(band.color) - reinterpret_cast<char *>(band.depth);
+
+    const Span span{hn::Set(DU(), t.argb), hn::Set(DU16(), uint16_t(255 - (t.argb >> 24))),
+                    hn::Set(D4F(), float(plane.zx * double(SubPixel)))};
+    const D4I d4i;
+    alignas(32) static constexpr int32_t SecondPixel[8] = {0, 0, 0, 0, 1, 1, 1, 1};
+    for (int row = firstRow; row <= lastRow; ++row) {
+        // The loose columns as whole numbers: the last twice, then the first twice, negated.
+        const Quad looseColumns = floorOf(add(min(min(outer, swapPairs(outer)), box), splat(1e-6)));
+        const int firstColumn = -int(negatedFirstOf(looseColumns));
+        const int lastColumn = int(hn::GetLane(looseColumns.part[0]));
+        bool empty = firstColumn > lastColumn;
+        if constexpr (Flat) {
+            // A flat edge keeps the whole row out when it keeps both outer sample lines out.
+            if (flatE[0] < 0 && flatE[3] < 0)
+                empty = true;
+        }
+        if (!empty) {
+            const Quad right =
+                min(div(right0Crossing, right0Divisor), div(right1Crossing, right1Divisor));
+            const Quad left =
+                max(div(left0Crossing, left0Divisor), div(left1Crossing, left1Divisor));
+            const LooseBounds loose = looseBoundsOf(looseColumns);
+            const Quad lo = ceilOf(min(max(left, loose.first), loose.afterLast));
+            Quad hi = floorOf(max(min(right, loose.last), loose.beforeFirst));
+            if constexpr (Flat) {
+                const double beforeFirst = hn::GetLane(loose.beforeFirst.part[0]);
+                double his[4];
+                storeQuad(hi, his);
+                for (std::size_t k = 0; k < 4; ++k)
+                    if (flatE[k] < 0)
+                        his[k] = beforeFirst;
+                hi = loadQuad(his);
+            }
+            const auto loColumns = demoted(d4i, lo), hiColumns = demoted(d4i, hi);
+            const auto [start, innerFirst, innerLast, end, startEnd] =
+                runEnds(d4i, loColumns, hiColumns);
+            if (start <= end) {
+                addToRun(*drawnRow, startEnd);
+                addToRun(*usedRow, startEnd);
+                auto z = demoted(D4F(), add(rowZ, mul(columnStepZ, loose.first)));
+                for (int column = firstColumn; column < start; ++column)
+                    z = hn::Add(z, span.zStep);
+                const auto startLanes = hn::Set(d4i, start);
+                const auto startLessLo = hn::Sub(startLanes, loColumns);
+                const auto hiLessStart = hn::Sub(hiColumns, startLanes);
+                // The second pixel of a vector lies a column on: 1 in each of its lanes.
+                const auto secondPixel = hn::Load(DI(), SecondPixel);
+                const auto fromLo = hn::Add(spread(DI(), startLessLo, startLessLo), secondPixel);
+                const auto toHi = hn::Sub(spread(DI(), hiLessStart, hiLessStart), secondPixel);
+                // The vectors wholly inside: from the first that starts at or after innerFirst
+                // to the last that ends at or before innerLast, an even number of them (one left
+                // over is tested as the vectors after them are).
+                const int count = end - start + 1;
+                const bool thin = innerFirst > innerLast;
+                int head = 0, tail = 0;
+                if (!thin) {
+                    head = int(unsigned(innerFirst - start + PixelsPerVector - 1) /
+                               unsigned(PixelsPerVector));
+                    tail = std::max(
+                        head, int(unsigned(innerLast - start + 1) / unsigned(PixelsPerVector)));
+                    tail = head + ((tail - head) & ~1);
+                }
+                drawRowPixels<Opaque>(span, fromLo, toHi, count, head, tail, thin, z,
+                                      depthRow + std::size_t(start) * 4, toColor);
+            }
+        }
+        right0Crossing = add(right0Crossing, right0Step);
+        right1Crossing = add(right1Crossing, right1Step);
+        left0Crossing = add(left0Crossing, left0Step);
+        left1Crossing = add(left1Crossing, left1Step);
+        outer = add(outer, lineStep);
+        ++drawnRow;
+        ++usedRow;
+        depthRow += rowSamples;
+        rowZ = add(rowZ, rowStepZ);
+        if constexpr (Flat)
+            for (qint64 &value : flatE)
+                value += flatStep;
+    }
+}
+
+void drawTriangleVector(const Triangle &t, const Band &band, int firstRow, int lastRow)
+{
+    const bool opaque = (t.argb >> 24) == 0xFF, flat = t.flat >= 0;
+    if (opaque && !flat)
+        drawTriangleRows<true, false>(t, band, firstRow, lastRow);
+    else if (opaque)
+        drawTriangleRows<true, true>(t, band, firstRow, lastRow);
+    else if (!flat)
+        drawTriangleRows<false, false>(t, band, firstRow, lastRow);
+    else
+        drawTriangleRows<false, true>(t, band, firstRow, lastRow);
+}
+
+#endif
+
+} // namespace HWY_NAMESPACE
+} // namespace Raster
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace Raster {
+
+namespace {
+
+// The targets this build holds, best first, each with its functions (nullptr where a target is
+// not compiled here). The choice is ours rather than HWY_DYNAMIC_DISPATCH's: that needs
+// Highway's run-time library, whose start-up code valgrind cannot run, and the benchmarks count
+// instructions under callgrind.
+struct CompiledTarget
+{
+    qint64 target;
+    DrawTriangleFunction draw;
+    ResolveRowFunction resolve;
+};
+#define TINTALO_TARGET(NAME)                                                                       \
+    CompiledTarget                                                                                 \
+    {                                                                                              \
+        HWY_##NAME, HWY_CHOOSE_##NAME(drawTriangleVector), HWY_CHOOSE_##NAME(resolveRowVector)     \
+    }
+const CompiledTarget Compiled[] = {
+    TINTALO_TARGET(AVX2),
+    TINTALO_TARGET(SSE4),
+    TINTALO_TARGET(SSSE3),
+#if !HWY_ARCH_ARM_V7 // see HWY_HAVE_FLOAT64 above
+    TINTALO_TARGET(NEON),
+#endif
+};
+#undef TINTALO_TARGET
+
+} // namespace
+
+std::vector<qint64> vectorTargets()
+{
+    std::vector<qint64> targets;
+    for (const CompiledTarget &compiled : Compiled)
+        if (compiled.draw && processorRuns(compiled.target))
+            targets.insert(targets.begin(), compiled.target);
+    return targets;
+}
+
+const char *vectorTargetName(qint64 target)
+{
+    return hwy::TargetName(target);
+}
+
+void vectorPath(qint64 target, DrawTriangleFunction &draw, ResolveRowFunction &resolve)
+{
+    for (const CompiledTarget &compiled : Compiled)
+        if (compiled.target == target && compiled.draw) {
+            draw = compiled.draw;
+            resolve = compiled.resolve;
+        }
+}
+
+} // namespace Raster
+#endif

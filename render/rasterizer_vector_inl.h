@@ -1,0 +1,226 @@
+// What the vector path's two sources share, included once for each target that Highway compiles
+// them for: the vectors' shapes, the path's entry points, and the loops that draw a row's pixels
+// once its sample spans are known (rasterizer_vector.cpp sets the rows up and calls them;
+// rasterizer_vector_resolve.cpp resolves the band's rows).
+
+// Highway's per-target include guard: foreach_target.h toggles HWY_TARGET_TOGGLE before each
+// target's pass, so the header is read afresh for every target.
+#if defined(TINTALO_RASTERIZER_VECTOR_INL_H) == defined(HWY_TARGET_TOGGLE)
+#ifdef TINTALO_RASTERIZER_VECTOR_INL_H
+#undef TINTALO_RASTERIZER_VECTOR_INL_H
+#else
+#define TINTALO_RASTERIZER_VECTOR_INL_H
+#endif
+
+#include <hwy/highway.h>
+
+#include "rasterizer_p.h"
+
+#include <cstdint>
+
+// The spans are worked out exactly in double lanes, which 32-bit ARM's NEON does not have: there,
+// as where Highway has only its scalar stand-in, the portable path runs. Read at each target's
+// pass.
+#define TINTALO_VECTOR_PATH_PORTABLE                                                               \
+    (HWY_TARGET == HWY_SCALAR || HWY_TARGET == HWY_EMU128 || !HWY_HAVE_FLOAT64)
+
+HWY_BEFORE_NAMESPACE();
+namespace Raster {
+namespace HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+
+// The path's functions for this target, each defined in one of the two sources; declared here
+// for the table of targets.
+void drawTriangleVector(const Triangle &t, const Band &band, int firstRow, int lastRow);
+void resolveRowVector(quint32 *samples, float *depths, quint32 *pixels, Run columns, Run used,
+                      quint32 background);
+
+#if !TINTALO_VECTOR_PATH_PORTABLE
+
+// Samples: up to two pixels a vector. A pixel's four samples always share one 128-bit block.
+using DF = hn::CappedTag<float, 8>;
+using DI = hn::RebindToSigned<DF>;
+using DU = hn::RebindToUnsigned<DF>;
+using DU16 = hn::Repartition<uint16_t, DF>;
+using DU8 = hn::Repartition<uint8_t, DF>;
+using D4F = hn::FixedTag<float, 4>;
+using D4I = hn::FixedTag<int32_t, 4>;
+constexpr int PixelsPerVector = int(hn::MaxLanes(DF())) / 4;
+static_assert(PixelsPerVector == 1 || PixelsPerVector == 2);
+// A vector of pixels from one pixel's four lanes: `first`, and `second` for the next pixel where
+// a vector holds two.
+template <class D>
+HWY_INLINE hn::Vec<D> spread(D d, hn::Vec<hn::Rebind<hn::TFromD<D>, D4F>> first,
+                             hn::Vec<hn::Rebind<hn::TFromD<D>, D4F>> second)
+{
+    if constexpr (hn::MaxLanes(D()) == 4) {
+        (void)d;
+        (void)second;
+        return first;
+    } else {
+        return hn::Combine(d, second, first);
+    }
+}
+
+// What one triangle's rows draw with: its colour, 255 - its alpha in each 16-bit field, and the
+// depth step from pixel to pixel.
+struct Span
+{
+    hn::Vec<DU> fill;
+    hn::Vec<DU16> keep;
+    hn::Vec<D4F> zStep;
+};
+
+// blend() for the samples of a vector at once: per channel min(255, s + (d * keep + 127) / 255),
+// the division done as (t + 1 + (t >> 8)) >> 8, which equals t / 255 for every t up to
+// 255 * 255 + 127. The even and the odd bytes are done apart, in 16-bit fields.
+template <class DW>
+HWY_INLINE hn::Vec<DW> blend(DW d, hn::Vec<DW> source, hn::Vec<hn::Repartition<uint16_t, DW>> keep,
+                             hn::Vec<DW> destination)
+{
+    const hn::Repartition<uint16_t, DW> d16;
+    const hn::Repartition<uint8_t, DW> d8;
+    const auto divide = [&](hn::Vec<decltype(d16)> channel) HWY_ATTR {
+        const auto t = hn::Add(hn::Mul(channel, keep), hn::Set(d16, uint16_t(127)));
+        return hn::ShiftRight<8>(
+            hn::Add(hn::Add(t, hn::Set(d16, uint16_t(1))), hn::ShiftRight<8>(t)));
+    };
+    const auto words = hn::BitCast(d16, destination);
+    const auto even = divide(hn::And(words, hn::Set(d16, uint16_t(0xFF))));
+    const auto odd = divide(hn::ShiftRight<8>(words));
+    const auto kept = hn::Or(even, hn::ShiftLeft<8>(odd));
+    return hn::BitCast(d, hn::SaturatedAdd(hn::BitCast(d8, source), hn::BitCast(d8, kept)));
+}
+
+// Stores the lanes of `v` that `m` selects. Only AVX2 has a masked store for 32-bit lanes; its
+// stand-in elsewhere stores lane by lane, where the band, whose memory is all ours, can take the
+// selected lanes blended into what is there.
+template <class D> HWY_INLINE void storeWhere(D d, hn::Vec<D> v, hn::Mask<D> m, hn::TFromD<D> *p)
+{
+#if HWY_TARGET == HWY_AVX2
+    hn::BlendedStore(v, m, d, p);
+#else
+    hn::StoreU(hn::IfThenElse(m, v, hn::LoadU(d, p)), d, p);
+#endif
+}
+
+// Writes the samples that `drawn` selects, leaving the others as they were; an opaque colour
+// needs no read of what was there. `fill` and `keep` are the span's, as wide as `d`.
+template <bool Opaque, class D>
+HWY_INLINE void drawSamples(D d, hn::Vec<hn::RebindToUnsigned<D>> fill,
+                            hn::Vec<hn::Repartition<uint16_t, D>> keep, hn::Mask<D> drawn,
+                            hn::Vec<D> z, quint32 *color, float *depth)
+{
+    const hn::RebindToUnsigned<D> du;
+    const auto mask = hn::RebindMask(du, drawn);
+    if constexpr (Opaque) {
+        storeWhere(du, fill, mask, color);
+    } else {
+        const auto old = hn::LoadU(du, color);
+        hn::StoreU(hn::IfThenElse(mask, blend(du, fill, keep, old), old), du, color);
+    }
+    storeWhere(d, z, drawn, depth);
+}
+
+// The samples whose lane of `outside` is negative lie outside their spans.
+template <bool Opaque, class D>
+HWY_INLINE void
+drawPartly(D d, hn::Vec<hn::RebindToUnsigned<D>> fill, hn::Vec<hn::Repartition<uint16_t, D>> keep,
+           hn::Vec<hn::RebindToSigned<D>> outside, hn::Vec<D> z, quint32 *color, float *depth)
+{
+    const auto outsideSpan = [&]() HWY_ATTR {
+        return hn::RebindMask(d, hn::Lt(outside, hn::Zero(hn::RebindToSigned<D>())));
+    };
+#if HWY_TARGET == HWY_AVX2
+    // An opaque colour is written by masked stores alone, which look at a lane's sign bit only.
+    const auto out = Opaque ? hn::MaskFromVec(hn::BitCast(d, outside)) : outsideSpan();
+#else
+    const auto out = outsideSpan();
+#endif
+    drawSamples<Opaque>(d, fill, keep, hn::AndNot(out, hn::Le(z, hn::LoadU(d, depth))), z, color,
+                        depth);
+}
+
+// The odd last pixel of a row, where a vector holds two: the lower halves of `outside` and `z`.
+template <bool Opaque, class D>
+HWY_INLINE void drawLastPixel(D d, const Span &span, hn::Vec<hn::RebindToSigned<D>> outside,
+                              hn::Vec<D> z, quint32 *color, float *depth)
+{
+    if constexpr (hn::MaxLanes(D()) == 8) {
+        drawPartly<Opaque>(hn::Half<D>(), hn::LowerHalf(span.fill), hn::LowerHalf(span.keep),
+                           hn::LowerHalf(outside), hn::LowerHalf(z), color, depth);
+    } else {
+        (void)d, (void)span, (void)outside, (void)z, (void)color, (void)depth;
+    }
+}
+
+// A row's `pixels` pixels, a vector a step. `fromLo` holds the columns of the first vector's
+// pixels less each sample's span start, `toHi` each span's end less those columns: a sample lies
+// outside where either is negative. The vectors before `head` and from `tail` on (and an odd last
+// pixel) test their samples against the spans; those between lie wholly inside and take only
+// the depth test, two a step (`tail - head` is even). Unless the row is `thin` (no column has all
+// four samples inside), no column before `head` lies past a span's end and none from `tail` on
+// before a span's start, so one of the two tests does there.
+template <bool Opaque>
+HWY_INLINE void drawRowPixels(const Span &span, hn::Vec<DI> fromLo, hn::Vec<DI> toHi, int pixels,
+                              int head, int tail, bool thin, hn::Vec<D4F> z, float *depth,
+                              std::ptrdiff_t toColor)
+{
+    const DF df;
+    const DI di;
+    constexpr std::size_t Lanes = hn::MaxLanes(DF());
+    auto color = [toColor](float *at) {
+        return reinterpret_cast<quint32 *>(reinterpret_cast<char *>(at) + toColor);
+    };
+    const auto step = spread(df, span.zStep, span.zStep);
+    auto at = spread(df, z, hn::Add(z, span.zStep));
+    auto next = [&](hn::Vec<DF> v) HWY_ATTR {
+        for (int i = 0; i < PixelsPerVector; ++i)
+            v = hn::Add(v, step);
+        return v;
+    };
+    const auto perStep = hn::Set(di, PixelsPerVector);
+    float *p = depth;
+    float *const vectorsEnd = depth + Lanes * std::size_t(pixels / PixelsPerVector);
+    if (thin) {
+        for (; p < vectorsEnd; p += Lanes) {
+            drawPartly<Opaque>(df, span.fill, span.keep, hn::Or(fromLo, toHi), at, color(p), p);
+            fromLo = hn::Add(fromLo, perStep);
+            toHi = hn::Sub(toHi, perStep);
+            at = next(at);
+        }
+    } else {
+        for (float *const headEnd = depth + Lanes * std::size_t(head); p < headEnd; p += Lanes) {
+            drawPartly<Opaque>(df, span.fill, span.keep, fromLo, at, color(p), p);
+            fromLo = hn::Add(fromLo, perStep);
+            at = next(at);
+        }
+        for (float *const tailStart = depth + Lanes * std::size_t(tail); p < tailStart;
+             p += 2 * Lanes) {
+            const auto second = next(at);
+            const auto drawn = hn::Le(at, hn::LoadU(df, p));
+            const auto secondDrawn = hn::Le(second, hn::LoadU(df, p + Lanes));
+            drawSamples<Opaque>(df, span.fill, span.keep, drawn, at, color(p), p);
+            drawSamples<Opaque>(df, span.fill, span.keep, secondDrawn, second, color(p + Lanes),
+                                p + Lanes);
+            at = next(second);
+        }
+        toHi = hn::Sub(toHi, hn::Set(di, PixelsPerVector * tail));
+        for (; p < vectorsEnd; p += Lanes) {
+            drawPartly<Opaque>(df, span.fill, span.keep, toHi, at, color(p), p);
+            toHi = hn::Sub(toHi, perStep);
+            at = next(at);
+        }
+        fromLo = hn::Zero(di);
+    }
+    if (pixels % PixelsPerVector)
+        drawLastPixel<Opaque>(df, span, hn::Or(fromLo, toHi), at, color(vectorsEnd), vectorsEnd);
+}
+
+#endif
+
+} // namespace HWY_NAMESPACE
+} // namespace Raster
+HWY_AFTER_NAMESPACE();
+
+#endif
