@@ -5,7 +5,28 @@
 
 #include "processor.h"
 
+#include <hwy/base.h>
 #include <hwy/detect_targets.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+// Highway's debug assertions (on in unoptimised and sanitizer builds) report through hwy::Abort,
+// which its run-time library defines; that library is not linked (see rasterizer_vector.cpp), so
+// the renderer defines it.
+namespace hwy {
+void Abort(const char *file, int line, const char *format, ...)
+{
+    std::fprintf(stderr, "Highway assertion at %s:%d: ", file, line);
+    va_list arguments;
+    va_start(arguments, format);
+    std::vfprintf(stderr, format, arguments);
+    va_end(arguments);
+    std::fputc('\n', stderr);
+    std::abort();
+}
+} // namespace hwy
 
 bool processorRuns(qint64 target)
 {
