@@ -3,13 +3,13 @@
 // pixels (the test runs once more at a device pixel ratio of 2), Escape cancels. The test starts
 // its own Xvfb, so it needs no display of its own; it is skipped only where Xvfb cannot start.
 
+#include "privatexvfb.h"
 #include "tapplication.h"
 #include "tform1.h"
 
 #include <QAction>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QProcess>
 #include <QScreen>
 #include <QTest>
 #include <QWindow>
@@ -17,10 +17,6 @@
 #include <cmath>
 #include <cstdio>
 
-#ifdef __linux__
-#include <csignal>
-#include <sys/prctl.h>
-#endif
 #include <memory>
 
 namespace {
@@ -173,45 +169,19 @@ void TestScreenPick::escapeCancels()
 }
 
 // Runs on an Xvfb of its own: Qt's xcb platform, whatever the environment says.
-static void endWithTest(QProcess &process)
-{
-#ifdef __linux__
-    process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
-#else
-    Q_UNUSED(process);
-#endif
-}
-
 int main(int argc, char *argv[])
 {
-    QProcess xvfb;
-    xvfb.setProgram(QStringLiteral("Xvfb"));
-    xvfb.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                       QStringLiteral("0"), QStringLiteral("800x600x24"),
-                       QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-    // Its messages are not the test's, and it must not outlive a test that aborts.
-    xvfb.setStandardErrorFile(QProcess::nullDevice());
-    endWithTest(xvfb);
-    xvfb.start();
-    QByteArray display;
-    if (xvfb.waitForStarted(10000))
-        while (!display.endsWith('\n') && xvfb.waitForReadyRead(10000))
-            display += xvfb.readAllStandardOutput();
-    if (display.trimmed().isEmpty()) {
+    const PrivateXvfb xvfb = startPrivateXvfb(QStringLiteral("800x600x24"));
+    if (!xvfb) {
         std::puts("SKIP: Xvfb cannot start (scripts/deps.sh installs it)");
         return 77;
     }
-    qputenv("DISPLAY", ":" + display.trimmed());
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    qunsetenv("WAYLAND_DISPLAY");
     int status = 0;
     {
         QApplication application(argc, argv);
         TestScreenPick test;
         status = QTest::qExec(&test, argc, argv);
     }
-    xvfb.terminate();
-    xvfb.waitForFinished(5000);
     return status;
 }
 
