@@ -1,5 +1,7 @@
 #include "colorcode.h"
 
+#include "numbertext_p.h"
+
 namespace tintalo {
 
 namespace {
@@ -18,25 +20,19 @@ std::u16string_view Trimmed(std::u16string_view text)
     return text;
 }
 
-int HexDigitValue(char16_t c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    return -1;
-}
+using detail::HexDigitValue;
 
 std::optional<Components> ParseHashForm(std::u16string_view digits)
 {
     if (digits.size() != 3 && digits.size() != 6)
         return std::nullopt;
     int values[6];
-    for (std::size_t i = 0; i < digits.size(); ++i)
-        if ((values[i] = HexDigitValue(digits[i])) < 0)
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        const unsigned value = HexDigitValue(digits[i]);
+        if (value > 15)
             return std::nullopt;
+        values[i] = static_cast<int>(value);
+    }
     if (digits.size() == 3) // #RGB is #RRGGBB with each digit doubled
         return Components{values[2] * 17, values[1] * 17, values[0] * 17};
     return Components{values[4] * 16 + values[5], values[2] * 16 + values[3],

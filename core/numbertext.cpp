@@ -41,23 +41,7 @@ inline unsigned DigitValue(char16_t c)
     return static_cast<unsigned>(c) - unsigned{u'0'};
 }
 
-constexpr std::array<unsigned char, 128> kHexDigitValues = [] {
-    std::array<unsigned char, 128> table{};
-    table.fill(16);
-    for (unsigned i = 0; i < 10; ++i)
-        table[u'0' + i] = static_cast<unsigned char>(i);
-    for (unsigned i = 0; i < 6; ++i) {
-        table[u'A' + i] = static_cast<unsigned char>(10 + i);
-        table[u'a' + i] = static_cast<unsigned char>(10 + i);
-    }
-    return table;
-}();
-
-// 16 for anything but a hexadecimal digit; full-width forms are not digits.
-inline unsigned HexDigitValue(char16_t c)
-{
-    return c < 128 ? kHexDigitValues[c] : 16u;
-}
+using detail::HexDigitValue;
 
 // ---------------------------------------------------------------------------------------------
 // The colour straight from the digits.

@@ -6,6 +6,7 @@
 
 #include "colorvalue.h"
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 
@@ -37,5 +38,23 @@ ColorValue WholeToColor(bool negative, std::uint64_t magnitude);
 
 // The ConversionError of an invalid decimal text.
 [[noreturn]] void ThrowNotDecimal(std::u16string_view text);
+
+inline constexpr std::array<unsigned char, 128> kHexDigitValues = [] {
+    std::array<unsigned char, 128> table{};
+    table.fill(16);
+    for (unsigned i = 0; i < 10; ++i)
+        table[u'0' + i] = static_cast<unsigned char>(i);
+    for (unsigned i = 0; i < 6; ++i) {
+        table[u'A' + i] = static_cast<unsigned char>(10 + i);
+        table[u'a' + i] = static_cast<unsigned char>(10 + i);
+    }
+    return table;
+}();
+
+// 16 for anything but a hexadecimal digit; full-width forms are not digits.
+inline unsigned HexDigitValue(char16_t c)
+{
+    return c < 128 ? kHexDigitValues[c] : 16u;
+}
 
 } // namespace tintalo::detail
