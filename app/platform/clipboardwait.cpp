@@ -68,8 +68,15 @@ protected:
         case QEvent::MouseButtonRelease:
         case QEvent::ContextMenu:
         case QEvent::Drop:
-            if (m_stallStart.load() == 0)
-                m_stallStart.store(Clock::now().time_since_epoch().count());
+            if (m_stallStart.load() == 0) {
+                {
+                    // Under the lock, so the watchdog cannot miss it between its check and
+                    // its wait.
+                    const std::lock_guard lock(m_mutex);
+                    m_stallStart.store(Clock::now().time_since_epoch().count());
+                }
+                m_wake.notify_one();
+            }
             break;
         default:
             break;
@@ -84,7 +91,12 @@ private:
         Clock::rep answeredStall = 0;
         Clock::time_point lastAnswer;
         std::unique_lock lock(m_mutex);
-        while (!m_wake.wait_for(lock, 50ms, [this] { return m_stop; })) {
+        for (;;) {
+            // Asleep while the loop is idle, so an idle or hidden window costs no wake-ups; a
+            // look every 50 ms only while input is being handled.
+            m_wake.wait(lock, [this] { return m_stop || m_stallStart.load() != 0; });
+            if (m_stop || m_wake.wait_for(lock, 50ms, [this] { return m_stop; }))
+                break;
             const Clock::rep stall = m_stallStart.load();
             if (stall == 0 || xcb_connection_has_error(connection))
                 continue;
