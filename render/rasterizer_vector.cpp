@@ -61,11 +61,6 @@ HWY_INLINE Quad splat(double value)
         q.part[i] = hn::Set(DD(), value);
     return q;
 }
-HWY_INLINE void storeQuad(const Quad &q, double *values)
-{
-    for (std::size_t i = 0; i < QuadParts; ++i)
-        hn::StoreU(q.part[i], DD(), values + i * hn::MaxLanes(DD()));
-}
 #define TINTALO_QUAD_OP(name, op)                                                                  \
     HWY_INLINE Quad name(const Quad &a, const Quad &b)                                             \
     {                                                                                              \
@@ -94,13 +89,6 @@ HWY_INLINE Quad ceilOf(Quad q)
         v = hn::Ceil(v);
     return q;
 }
-// Slots 0 and 1 swapped, and 2 and 3.
-HWY_INLINE Quad swapPairs(Quad q)
-{
-    for (VD &v : q.part)
-        v = hn::Reverse2(DD(), v);
-    return q;
-}
 // The four as floats and as (truncated) whole numbers. The whole numbers here are columns, far
 // within int's range, so on x86 they are converted without the clamp that DemoteTo() puts before
 // the conversion there (for values that would overflow).
@@ -125,34 +113,42 @@ template <class D4> HWY_INLINE hn::Vec<D4> demoted(D4 d, const Quad &q)
     }
 }
 
-// A row's loose columns (whole numbers): the last in slots 0 and 1, the first negated in 2 and
-// 3. The first negated as a number; and in every slot the first, the one before it, the last
-// and the one after it, by the same operations whether in a vector or one at a time: a vector
-// of four takes them from its halves, two vectors of two hold them as they are.
-HWY_INLINE double negatedFirstOf(const Quad &loose)
+// A row's loose columns (whole numbers) from the slots' bounds, the left ones negated, within
+// the box: the last in the lower half, the first negated in the upper. A vector of four takes
+// the smaller of each pair as it is; two vectors of two, pair by pair into one (the box given so
+// too, its last and then its first negated).
+HWY_INLINE VD looseColumnsOf(const Quad &outer, VD box)
 {
-    if constexpr (QuadParts == 1)
-        return hn::GetLane(hn::UpperHalf(hn::Half<DD>(), loose.part[0]));
-    else
-        return hn::GetLane(loose.part[QuadParts - 1]);
+    VD least;
+    if constexpr (QuadParts == 1) {
+        least = hn::Min(outer.part[0], hn::Reverse2(DD(), outer.part[0]));
+    } else {
+        least = hn::Min(hn::ConcatEven(DD(), outer.part[1], outer.part[0]),
+                        hn::ConcatOdd(DD(), outer.part[1], outer.part[0]));
+    }
+    return hn::Floor(hn::Add(hn::Min(least, box), hn::Set(DD(), 1e-6)));
 }
+HWY_INLINE double negatedFirstOf(VD loose)
+{
+    return hn::GetLane(hn::UpperHalf(hn::Half<DD>(), loose));
+}
+// The first, the one before it, the last and the one after it, in every slot.
 struct LooseBounds
 {
     HWY_INLINE LooseBounds() {} // written out, as Quad's
     Quad first, beforeFirst, last, afterLast;
 };
-HWY_INLINE LooseBounds looseBoundsOf(const Quad &loose)
+HWY_INLINE LooseBounds looseBoundsOf(VD loose)
 {
     LooseBounds b;
     if constexpr (QuadParts == 1) {
         // 0 - x rather than a flip of the sign, so that a first column 0 is +0 as before.
-        b.first.part[0] =
-            hn::Sub(hn::Zero(DD()), hn::ConcatUpperUpper(DD(), loose.part[0], loose.part[0]));
-        b.last.part[0] = hn::ConcatLowerLower(DD(), loose.part[0], loose.part[0]);
+        b.first.part[0] = hn::Sub(hn::Zero(DD()), hn::ConcatUpperUpper(DD(), loose, loose));
+        b.last.part[0] = hn::ConcatLowerLower(DD(), loose, loose);
         b.beforeFirst = sub(b.first, splat(1.0));
         b.afterLast = add(b.last, splat(1.0));
     } else {
-        const double first = 0.0 - negatedFirstOf(loose), last = hn::GetLane(loose.part[0]);
+        const double first = 0.0 - negatedFirstOf(loose), last = hn::GetLane(loose);
         b.first = splat(first);
         b.beforeFirst = splat(first - 1);
         b.last = splat(last);
@@ -160,6 +156,20 @@ HWY_INLINE LooseBounds looseBoundsOf(const Quad &loose)
     }
     return b;
 }
+
+#if HWY_TARGET == HWY_NEON
+// The four as whole numbers, rounded up or down as they are converted, with saturation.
+HWY_INLINE hn::Vec<D4I> ceilColumns(const Quad &q)
+{
+    return hn::Vec<D4I>(vcombine_s32(vqmovn_s64(vcvtpq_s64_f64(q.part[0].raw)),
+                                     vqmovn_s64(vcvtpq_s64_f64(q.part[1].raw))));
+}
+HWY_INLINE hn::Vec<D4I> floorColumns(const Quad &q)
+{
+    return hn::Vec<D4I>(vcombine_s32(vqmovn_s64(vcvtmq_s64_f64(q.part[0].raw)),
+                                     vqmovn_s64(vcvtmq_s64_f64(q.part[1].raw))));
+}
+#endif
 
 // A row's ends from its sample spans' (whole numbers): the smallest and the largest of `lo`
 // and of `hi`, that is the run's first column, the first where every sample is inside, the last
@@ -172,6 +182,13 @@ struct RunEnds
 };
 template <class D4> HWY_INLINE RunEnds runEnds(D4 d, hn::Vec<D4> lo, hn::Vec<D4> hi)
 {
+#if HWY_TARGET == HWY_NEON
+    // 64-bit ARM's minimum and maximum across the lanes.
+    (void)d;
+    const int start = vminvq_s32(lo.raw), end = vmaxvq_s32(hi.raw);
+    return {start, vmaxvq_s32(lo.raw), vminvq_s32(hi.raw), end,
+            hn::Vec<D2I>(vset_lane_s32(end, vdup_n_s32(start), 1))};
+#else
     hn::Vec<D4> leastLo, mostLo, leastHi, mostHi; // each its value in every lane
     if constexpr (hn::MaxLanes(DI()) == 8 && sizeof(hn::TFromD<D4>) == 4) {
         // Both in one vector, lo in the lower block.
@@ -201,6 +218,7 @@ template <class D4> HWY_INLINE RunEnds runEnds(D4 d, hn::Vec<D4> lo, hn::Vec<D4>
     }
     return {hn::GetLane(leastLo), hn::GetLane(mostLo), hn::GetLane(leastHi), hn::GetLane(mostHi),
             hn::LowerHalf(D2I(), hn::OddEven(mostHi, leastLo))};
+#endif
 }
 
 // Adds the columns of `startEnd` (first, last) to `run`.
@@ -228,11 +246,17 @@ HWY_INLINE Quad columnBoundsAt(const Triangle &t, qint64 y)
     return div(sub(x, loadQuad(t.slotOffset.data())), splat(double(SubPixel)));
 }
 
+// Which slots a triangle's edges take: three sloped edges leave one stand-in, in slot 3 or in
+// slot 1; a flat edge and two sloped ones leave two, in slots 1 and 3. A stand-in's quotients
+// are infinite and change no minimum or maximum, so the rows leave them out.
+enum Shape { TwoOnRight, TwoOnLeft, FlatEdge };
+
 // The band's rows of a triangle, with the set-up in vector registers too: the same operations on
 // the same values as setUpRows(), looseColumns() and sampleSpans().
-template <bool Opaque, bool Flat>
+template <bool Opaque, Shape Slots>
 HWY_NOINLINE void drawTriangleRows(const Triangle &t, const Band &band, int firstRow, int lastRow)
 {
+    constexpr bool Flat = Slots == FlatEdge;
     Quad right0Crossing = crossingAt(t, 0, firstRow), right1Crossing = crossingAt(t, 1, firstRow);
     Quad left0Crossing = crossingAt(t, 2, firstRow), left1Crossing = crossingAt(t, 3, firstRow);
     // Read once: the band's memory written below might, for all the compiler knows, be `t`.
@@ -253,9 +277,8 @@ HWY_NOINLINE void drawTriangleRows(const Triangle &t, const Band &band, int firs
     Quad outer = max(bitXor(columnBoundsAt(t, firstRowTop + SampleY[0]), leftNegated),
                      bitXor(columnBoundsAt(t, firstRowTop + SampleY[3]), leftNegated));
     const Quad lineStep = bitXor(loadQuad(t.slotSlope.data()), leftNegated);
-    const double boxes[4] = {double(t.boxLastColumn), double(t.boxLastColumn),
-                             -double(t.boxFirstColumn), -double(t.boxFirstColumn)};
-    const Quad box = loadQuad(boxes);
+    const VD box = hn::ConcatLowerLower(DD(), hn::Set(DD(), -double(t.boxFirstColumn)),
+                                        hn::Set(DD(), double(t.boxLastColumn)));
     // Flat says whether the triangle has a flat edge: without one, the rows need no test of it.
     std::array<qint64, 4> flatE{};
     qint64 flatStep = 0;
@@ -286,10 +309,9 @@ HWY_NOINLINE void drawTriangleRows(const Triangle &t, const Band &band, int firs
     const D4I d4i;
     alignas(32) static constexpr int32_t SecondPixel[8] = {0, 0, 0, 0, 1, 1, 1, 1};
     for (int row = firstRow; row <= lastRow; ++row) {
-        // The loose columns as whole numbers: the last twice, then the first twice, negated.
-        const Quad looseColumns = floorOf(add(min(min(outer, swapPairs(outer)), box), splat(1e-6)));
+        const VD looseColumns = looseColumnsOf(outer, box);
         const int firstColumn = -int(negatedFirstOf(looseColumns));
-        const int lastColumn = int(hn::GetLane(looseColumns.part[0]));
+        const int lastColumn = int(hn::GetLane(looseColumns));
         bool empty = firstColumn > lastColumn;
         if constexpr (Flat) {
             // A flat edge keeps the whole row out when it keeps both outer sample lines out.
@@ -297,29 +319,41 @@ HWY_NOINLINE void drawTriangleRows(const Triangle &t, const Band &band, int firs
                 empty = true;
         }
         if (!empty) {
-            const Quad right =
-                min(div(right0Crossing, right0Divisor), div(right1Crossing, right1Divisor));
-            const Quad left =
-                max(div(left0Crossing, left0Divisor), div(left1Crossing, left1Divisor));
+            Quad right = div(right0Crossing, right0Divisor);
+            if constexpr (Slots == TwoOnRight)
+                right = min(right, div(right1Crossing, right1Divisor));
+            Quad left = div(left0Crossing, left0Divisor);
+            if constexpr (Slots == TwoOnLeft)
+                left = max(left, div(left1Crossing, left1Divisor));
+#if HWY_TARGET == HWY_NEON
+            // Ceiling and floor keep whole numbers and order, so clamping after them gives the
+            // same columns; the conversions round as they go.
+            const Quad first = splat(double(firstColumn));
+            const auto firsts = hn::Set(d4i, firstColumn), lasts = hn::Set(d4i, lastColumn);
+            const auto one = hn::Set(d4i, 1);
+            const auto loColumns = hn::Min(hn::Max(ceilColumns(left), firsts), hn::Add(lasts, one));
+            auto hiColumns = hn::Max(hn::Min(floorColumns(right), lasts), hn::Sub(firsts, one));
+#else
             const LooseBounds loose = looseBoundsOf(looseColumns);
-            const Quad lo = ceilOf(min(max(left, loose.first), loose.afterLast));
-            Quad hi = floorOf(max(min(right, loose.last), loose.beforeFirst));
+            const Quad &first = loose.first;
+            const auto loColumns =
+                demoted(d4i, ceilOf(min(max(left, loose.first), loose.afterLast)));
+            auto hiColumns = demoted(d4i, floorOf(max(min(right, loose.last), loose.beforeFirst)));
+#endif
             if constexpr (Flat) {
-                const double beforeFirst = hn::GetLane(loose.beforeFirst.part[0]);
-                double his[4];
-                storeQuad(hi, his);
+                alignas(16) int32_t his[4];
+                hn::Store(hiColumns, d4i, his);
                 for (std::size_t k = 0; k < 4; ++k)
                     if (flatE[k] < 0)
-                        his[k] = beforeFirst;
-                hi = loadQuad(his);
+                        his[k] = firstColumn - 1;
+                hiColumns = hn::Load(d4i, his);
             }
-            const auto loColumns = demoted(d4i, lo), hiColumns = demoted(d4i, hi);
             const auto [start, innerFirst, innerLast, end, startEnd] =
                 runEnds(d4i, loColumns, hiColumns);
             if (start <= end) {
                 addToRun(*drawnRow, startEnd);
                 addToRun(*usedRow, startEnd);
-                auto z = demoted(D4F(), add(rowZ, mul(columnStepZ, loose.first)));
+                auto z = demoted(D4F(), add(rowZ, mul(columnStepZ, first)));
                 for (int column = firstColumn; column < start; ++column)
                     z = hn::Add(z, span.zStep);
                 const auto startLanes = hn::Set(d4i, start);
@@ -363,15 +397,15 @@ HWY_NOINLINE void drawTriangleRows(const Triangle &t, const Band &band, int firs
 
 void drawTriangleVector(const Triangle &t, const Band &band, int firstRow, int lastRow)
 {
-    const bool opaque = (t.argb >> 24) == 0xFF, flat = t.flat >= 0;
-    if (opaque && !flat)
-        drawTriangleRows<true, false>(t, band, firstRow, lastRow);
-    else if (opaque)
-        drawTriangleRows<true, true>(t, band, firstRow, lastRow);
-    else if (!flat)
-        drawTriangleRows<false, false>(t, band, firstRow, lastRow);
-    else
-        drawTriangleRows<false, true>(t, band, firstRow, lastRow);
+    using Rows = void (*)(const Triangle &, const Band &, int, int);
+    static constexpr Rows Opaque[] = {drawTriangleRows<true, TwoOnRight>,
+                                      drawTriangleRows<true, TwoOnLeft>,
+                                      drawTriangleRows<true, FlatEdge>};
+    static constexpr Rows Translucent[] = {drawTriangleRows<false, TwoOnRight>,
+                                           drawTriangleRows<false, TwoOnLeft>,
+                                           drawTriangleRows<false, FlatEdge>};
+    const Shape shape = t.flat >= 0 ? FlatEdge : t.slotEdge[1] >= 0 ? TwoOnRight : TwoOnLeft;
+    ((t.argb >> 24) == 0xFF ? Opaque : Translucent)[shape](t, band, firstRow, lastRow);
 }
 
 #endif

@@ -92,34 +92,37 @@ HWY_INLINE hn::Vec<DW> blend(DW d, hn::Vec<DW> source, hn::Vec<hn::Repartition<u
     return hn::BitCast(d, hn::SaturatedAdd(hn::BitCast(d8, source), hn::BitCast(d8, kept)));
 }
 
-// Stores the lanes of `v` that `m` selects. Only AVX2 has a masked store for 32-bit lanes; its
-// stand-in elsewhere stores lane by lane, where the band, whose memory is all ours, can take the
-// selected lanes blended into what is there.
-template <class D> HWY_INLINE void storeWhere(D d, hn::Vec<D> v, hn::Mask<D> m, hn::TFromD<D> *p)
+// Stores the lanes of `v` that `m` selects over `old`, what `p` holds. Only AVX2 has a masked
+// store for 32-bit lanes; its stand-in elsewhere stores lane by lane, where the band, whose memory
+// is all ours, can take the selected lanes blended into what is there.
+template <class D>
+HWY_INLINE void storeWhere(D d, hn::Vec<D> v, hn::Mask<D> m, hn::Vec<D> old, hn::TFromD<D> *p)
 {
 #if HWY_TARGET == HWY_AVX2
+    (void)old;
     hn::BlendedStore(v, m, d, p);
 #else
-    hn::StoreU(hn::IfThenElse(m, v, hn::LoadU(d, p)), d, p);
+    hn::StoreU(hn::IfThenElse(m, v, old), d, p);
 #endif
 }
 
 // Writes the samples that `drawn` selects, leaving the others as they were; an opaque colour
-// needs no read of what was there. `fill` and `keep` are the span's, as wide as `d`.
+// needs no read of what was there. `fill` and `keep` are the span's, as wide as `d`; `old` and
+// `oldColor` are what `depth` and `color` hold, read before any store (which might, for all the
+// compiler knows, change them).
 template <bool Opaque, class D>
 HWY_INLINE void drawSamples(D d, hn::Vec<hn::RebindToUnsigned<D>> fill,
                             hn::Vec<hn::Repartition<uint16_t, D>> keep, hn::Mask<D> drawn,
-                            hn::Vec<D> z, quint32 *color, float *depth)
+                            hn::Vec<D> z, hn::Vec<D> old, hn::Vec<hn::RebindToUnsigned<D>> oldColor,
+                            quint32 *color, float *depth)
 {
     const hn::RebindToUnsigned<D> du;
     const auto mask = hn::RebindMask(du, drawn);
-    if constexpr (Opaque) {
-        storeWhere(du, fill, mask, color);
-    } else {
-        const auto old = hn::LoadU(du, color);
-        hn::StoreU(hn::IfThenElse(mask, blend(du, fill, keep, old), old), du, color);
-    }
-    storeWhere(d, z, drawn, depth);
+    storeWhere(d, z, drawn, old, depth);
+    if constexpr (Opaque)
+        storeWhere(du, fill, mask, oldColor, color);
+    else
+        hn::StoreU(hn::IfThenElse(mask, blend(du, fill, keep, oldColor), oldColor), du, color);
 }
 
 // The samples whose lane of `outside` is negative lie outside their spans.
@@ -137,8 +140,9 @@ drawPartly(D d, hn::Vec<hn::RebindToUnsigned<D>> fill, hn::Vec<hn::Repartition<u
 #else
     const auto out = outsideSpan();
 #endif
-    drawSamples<Opaque>(d, fill, keep, hn::AndNot(out, hn::Le(z, hn::LoadU(d, depth))), z, color,
-                        depth);
+    const auto old = hn::LoadU(d, depth);
+    drawSamples<Opaque>(d, fill, keep, hn::AndNot(out, hn::Le(z, old)), z, old,
+                        hn::LoadU(hn::RebindToUnsigned<D>(), color), color, depth);
 }
 
 // The odd last pixel of a row, where a vector holds two: the lower halves of `outside` and `z`.
@@ -168,6 +172,7 @@ HWY_INLINE void drawRowPixels(const Span &span, hn::Vec<DI> fromLo, hn::Vec<DI> 
 {
     const DF df;
     const DI di;
+    const DU du;
     constexpr std::size_t Lanes = hn::MaxLanes(DF());
     auto color = [toColor](float *at) {
         return reinterpret_cast<quint32 *>(reinterpret_cast<char *>(at) + toColor);
@@ -198,11 +203,13 @@ HWY_INLINE void drawRowPixels(const Span &span, hn::Vec<DI> fromLo, hn::Vec<DI> 
         for (float *const tailStart = depth + Lanes * std::size_t(tail); p < tailStart;
              p += 2 * Lanes) {
             const auto second = next(at);
-            const auto drawn = hn::Le(at, hn::LoadU(df, p));
-            const auto secondDrawn = hn::Le(second, hn::LoadU(df, p + Lanes));
-            drawSamples<Opaque>(df, span.fill, span.keep, drawn, at, color(p), p);
-            drawSamples<Opaque>(df, span.fill, span.keep, secondDrawn, second, color(p + Lanes),
-                                p + Lanes);
+            const auto old = hn::LoadU(df, p), secondOld = hn::LoadU(df, p + Lanes);
+            const auto oldColor = hn::LoadU(du, color(p));
+            const auto secondOldColor = hn::LoadU(du, color(p + Lanes));
+            drawSamples<Opaque>(df, span.fill, span.keep, hn::Le(at, old), at, old, oldColor,
+                                color(p), p);
+            drawSamples<Opaque>(df, span.fill, span.keep, hn::Le(second, secondOld), second,
+                                secondOld, secondOldColor, color(p + Lanes), p + Lanes);
             at = next(second);
         }
         toHi = hn::Sub(toHi, hn::Set(di, PixelsPerVector * tail));
