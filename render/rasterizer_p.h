@@ -109,7 +109,7 @@ struct Run
     }
 };
 
-// What the scalar row loops (the portable and SSE2 paths) draw a triangle's rows from, made by
+// What the portable path's row loop draws a triangle's rows from, made by
 // setUpRows(). Row by row, everything here moves on by a constant, so a path only adds.
 struct RowSetup
 {
@@ -144,13 +144,10 @@ struct RowSetup
 bool makeTriangle(const ScreenVertex &a, const ScreenVertex &b, const ScreenVertex &c, quint32 argb,
                   int width, int height, Triangle &t);
 
-// Each band sets up the rows it draws of a queued triangle afresh from the triangle's edges, each
-// path working out its starting values in the form it draws from (the portable and SSE2 paths
-// with setUpRows(), the AVX2 path in its own registers, by the same operations), rather than
-// moving the previous band's set-up on: the rows' starting values are then the same whatever the
-// band height, and the sums along a band stay as short as they are.
-//
-// The starting values at row `firstRow` of a queued triangle, for the scalar row loops.
+// The starting values at row `firstRow` of a queued triangle, for the portable path. Each band
+// sets its rows up afresh from the triangle (the vector path by the same operations in its own
+// registers) rather than moving the previous band's on: the rows' starting values are then the
+// same whatever the band height, and the sums along a band stay short.
 void setUpRows(const Triangle &t, int firstRow, RowSetup &setup);
 
 // The band of rows being drawn: BandRows rows of samples, 4 a pixel, `width` pixels wide.
@@ -284,6 +281,30 @@ inline void clearOutside(quint32 *samples, float *depths, Run used, Run resolved
     }
     clearSamples(samples, depths, used.first, resolved.first - 1, background);
     clearSamples(samples, depths, resolved.last + 1, used.last, background);
+}
+
+// Every path's resolveRow around its own loops: outside `used` the band holds the background, so
+// those pixels take it unread (`fill(from, to, pixel)` fills pixels [from, to)); the others are
+// resolved and cleared by `resolveAndClear(samples, depths, pixels, from, to, background)`.
+template <typename Fill, typename ResolveAndClear>
+Q_ALWAYS_INLINE void resolveRowWith(quint32 *samples, float *depths, quint32 *pixels, Run columns,
+                                    Run used, quint32 background, Fill fill,
+                                    ResolveAndClear resolveAndClear)
+{
+    const Run inside = used & columns;
+    clearOutside(samples, depths, used, inside, background);
+    if (columns.isEmpty())
+        return;
+    const quint32 backgroundPixel = background | 0xFF000000u;
+    quint32 *const end = pixels + (columns.last - columns.first + 1);
+    if (inside.isEmpty()) {
+        fill(pixels, end, backgroundPixel);
+        return;
+    }
+    fill(pixels, pixels + (inside.first - columns.first), backgroundPixel);
+    fill(pixels + (inside.last + 1 - columns.first), end, backgroundPixel);
+    resolveAndClear(samples, depths, pixels + (inside.first - columns.first), inside.first,
+                    inside.last + 1, background);
 }
 
 // The vector path (rasterizer_vector.cpp), compiled for each instruction set that Highway

@@ -116,38 +116,37 @@ void drawTrianglePortable(const Triangle &t, const Band &band, int firstRow, int
     }
 }
 
-// Outside `used` the band holds the background, so those pixels are filled without reading it.
-void resolveRowPortable(quint32 *samples, float *depths, quint32 *pixels, Run columns, Run used,
-                        quint32 background)
+namespace {
+
+// Two pixels a step, which halves the loop's own instructions; the two pixels' samples cleared by
+// one fill each, which GCC makes a few wide stores.
+void resolveAndClear(quint32 *samples, float *depths, quint32 *pixel, int from, int to,
+                     quint32 background)
 {
-    const Run inside = used & columns;
-    clearOutside(samples, depths, used, inside, background);
-    if (columns.isEmpty())
-        return;
-    const quint32 backgroundPixel = background | 0xFF000000u;
-    if (inside.isEmpty()) {
-        std::fill_n(pixels, columns.last - columns.first + 1, backgroundPixel);
-        return;
-    }
-    std::fill_n(pixels, inside.first - columns.first, backgroundPixel);
-    std::fill_n(pixels + (inside.last + 1 - columns.first), columns.last - inside.last,
-                backgroundPixel);
-    quint32 *pixel = pixels + (inside.first - columns.first);
-    quint32 *sample = samples + std::size_t(inside.first) * 4;
-    float *depth = depths + std::size_t(inside.first) * 4;
-    // Two pixels a step, which halves the loop's own instructions; the two pixels' samples
-    // cleared by one fill each, which GCC makes a few wide stores.
-    int column = inside.first;
-    for (; column < inside.last; column += 2, pixel += 2, sample += 8, depth += 8) {
+    quint32 *sample = samples + std::size_t(from) * 4;
+    float *depth = depths + std::size_t(from) * 4;
+    int column = from;
+    for (; column < to - 1; column += 2, pixel += 2, sample += 8, depth += 8) {
         pixel[0] = resolvePixel(sample);
         pixel[1] = resolvePixel(sample + 4);
         std::fill_n(sample, 8, background);
         std::fill_n(depth, 8, FarthestDepth);
     }
-    if (column == inside.last) {
+    if (column == to - 1) {
         pixel[0] = resolvePixel(sample);
         clearSamples(samples, depths, column, column, background);
     }
+}
+
+} // namespace
+
+void resolveRowPortable(quint32 *samples, float *depths, quint32 *pixels, Run columns, Run used,
+                        quint32 background)
+{
+    resolveRowWith(
+        samples, depths, pixels, columns, used, background,
+        [](quint32 *from, quint32 *to, quint32 pixel) { std::fill(from, to, pixel); },
+        resolveAndClear);
 }
 
 } // namespace Raster

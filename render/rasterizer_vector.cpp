@@ -77,18 +77,16 @@ TINTALO_QUAD_OP(min, Min)
 TINTALO_QUAD_OP(max, Max)
 TINTALO_QUAD_OP(bitXor, Xor)
 #undef TINTALO_QUAD_OP
-HWY_INLINE Quad floorOf(Quad q)
-{
-    for (VD &v : q.part)
-        v = hn::Floor(v);
-    return q;
-}
-HWY_INLINE Quad ceilOf(Quad q)
-{
-    for (VD &v : q.part)
-        v = hn::Ceil(v);
-    return q;
-}
+#define TINTALO_QUAD_OP(name, op)                                                                  \
+    HWY_INLINE Quad name(Quad q)                                                                   \
+    {                                                                                              \
+        for (VD & v : q.part)                                                                      \
+            v = hn::op(v);                                                                         \
+        return q;                                                                                  \
+    }
+TINTALO_QUAD_OP(floorOf, Floor)
+TINTALO_QUAD_OP(ceilOf, Ceil)
+#undef TINTALO_QUAD_OP
 // The four as floats and as (truncated) whole numbers. The whole numbers here are columns, far
 // within int's range, so on x86 they are converted without the clamp that DemoteTo() puts before
 // the conversion there (for values that would overflow).
@@ -119,13 +117,10 @@ template <class D4> HWY_INLINE hn::Vec<D4> demoted(D4 d, const Quad &q)
 // too, its last and then its first negated).
 HWY_INLINE VD looseColumnsOf(const Quad &outer, VD box)
 {
-    VD least;
-    if constexpr (QuadParts == 1) {
-        least = hn::Min(outer.part[0], hn::Reverse2(DD(), outer.part[0]));
-    } else {
-        least = hn::Min(hn::ConcatEven(DD(), outer.part[1], outer.part[0]),
-                        hn::ConcatOdd(DD(), outer.part[1], outer.part[0]));
-    }
+    const VD &a = outer.part[0], &b = outer.part[QuadParts - 1];
+    const VD least = QuadParts == 1
+                         ? hn::Min(a, hn::Reverse2(DD(), a))
+                         : hn::Min(hn::ConcatEven(DD(), b, a), hn::ConcatOdd(DD(), b, a));
     return hn::Floor(hn::Add(hn::Min(least, box), hn::Set(DD(), 1e-6)));
 }
 HWY_INLINE double negatedFirstOf(VD loose)
@@ -159,15 +154,12 @@ HWY_INLINE LooseBounds looseBoundsOf(VD loose)
 
 #if HWY_TARGET == HWY_NEON
 // The four as whole numbers, rounded up or down as they are converted, with saturation.
-HWY_INLINE hn::Vec<D4I> ceilColumns(const Quad &q)
+template <bool Up> HWY_INLINE hn::Vec<D4I> columnsOf(const Quad &q)
 {
-    return hn::Vec<D4I>(vcombine_s32(vqmovn_s64(vcvtpq_s64_f64(q.part[0].raw)),
-                                     vqmovn_s64(vcvtpq_s64_f64(q.part[1].raw))));
-}
-HWY_INLINE hn::Vec<D4I> floorColumns(const Quad &q)
-{
-    return hn::Vec<D4I>(vcombine_s32(vqmovn_s64(vcvtmq_s64_f64(q.part[0].raw)),
-                                     vqmovn_s64(vcvtmq_s64_f64(q.part[1].raw))));
+    const auto half = [](VD v) HWY_ATTR {
+        return vqmovn_s64(Up ? vcvtpq_s64_f64(v.raw) : vcvtmq_s64_f64(v.raw));
+    };
+    return hn::Vec<D4I>(vcombine_s32(half(q.part[0]), half(q.part[1])));
 }
 #endif
 
@@ -262,10 +254,9 @@ HWY_NOINLINE void drawTriangleRows(const Triangle &t, const Band &band, int firs
     // Read once: the band's memory written below might, for all the compiler knows, be `t`.
     const Quad right0Step = splat(t.crossingStep[0]), right1Step = splat(t.crossingStep[1]);
     const Quad left0Step = splat(t.crossingStep[2]), left1Step = splat(t.crossingStep[3]);
-    const Quad right0Divisor = splat(t.crossingDivisor[0]);
-    const Quad right1Divisor = splat(t.crossingDivisor[1]);
-    const Quad left0Divisor = splat(t.crossingDivisor[2]);
-    const Quad left1Divisor = splat(t.crossingDivisor[3]);
+    const std::array<double, 4> divisors = t.crossingDivisor;
+    const Quad right0Divisor = splat(divisors[0]), right1Divisor = splat(divisors[1]);
+    const Quad left0Divisor = splat(divisors[2]), left1Divisor = splat(divisors[3]);
     const qint64 firstRowTop = qint64(firstRow) * SubPixel;
     // The loose bounds of the four slots at the rows' first and last sample lines, the looser of
     // the two, moved on by their slopes, the left ones (slots 2 and 3) negated: one minimum and
@@ -279,8 +270,7 @@ HWY_NOINLINE void drawTriangleRows(const Triangle &t, const Band &band, int firs
     const Quad lineStep = bitXor(loadQuad(t.slotSlope.data()), leftNegated);
     const VD box = hn::ConcatLowerLower(DD(), hn::Set(DD(), -double(t.boxFirstColumn)),
                                         hn::Set(DD(), double(t.boxLastColumn)));
-    // Flat says whether the triangle has a flat edge: without one, the rows need no test of it.
-    std::array<qint64, 4> flatE{};
+    std::array<qint64, 4> flatE{}; // without a flat edge, the rows need no test of it
     qint64 flatStep = 0;
     if constexpr (Flat) {
         const Edge &edge = t.edges[std::size_t(t.flat)];
@@ -331,8 +321,9 @@ HWY_NOINLINE void drawTriangleRows(const Triangle &t, const Band &band, int firs
             const Quad first = splat(double(firstColumn));
             const auto firsts = hn::Set(d4i, firstColumn), lasts = hn::Set(d4i, lastColumn);
             const auto one = hn::Set(d4i, 1);
-            const auto loColumns = hn::Min(hn::Max(ceilColumns(left), firsts), hn::Add(lasts, one));
-            auto hiColumns = hn::Max(hn::Min(floorColumns(right), lasts), hn::Sub(firsts, one));
+            const auto loColumns =
+                hn::Min(hn::Max(columnsOf<true>(left), firsts), hn::Add(lasts, one));
+            auto hiColumns = hn::Max(hn::Min(columnsOf<false>(right), lasts), hn::Sub(firsts, one));
 #else
             const LooseBounds loose = looseBoundsOf(looseColumns);
             const Quad &first = loose.first;

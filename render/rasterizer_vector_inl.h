@@ -106,10 +106,9 @@ HWY_INLINE void storeWhere(D d, hn::Vec<D> v, hn::Mask<D> m, hn::Vec<D> old, hn:
 #endif
 }
 
-// Writes the samples that `drawn` selects, leaving the others as they were; an opaque colour
-// needs no read of what was there. `fill` and `keep` are the span's, as wide as `d`; `old` and
-// `oldColor` are what `depth` and `color` hold, read before any store (which might, for all the
-// compiler knows, change them).
+// Writes the samples that `drawn` selects over `old` and `oldColor` (what `depth` and `color`
+// hold, read before any store, which might, for all the compiler knows, change them). `fill`
+// and `keep` are the span's, as wide as `d`.
 template <bool Opaque, class D>
 HWY_INLINE void drawSamples(D d, hn::Vec<hn::RebindToUnsigned<D>> fill,
                             hn::Vec<hn::Repartition<uint16_t, D>> keep, hn::Mask<D> drawn,

@@ -39,18 +39,6 @@ HWY_INLINE hn::Vec<DU> means(hn::Vec<DU> samples)
                   hn::ShiftLeft<8>(sum(hn::And(hn::ShiftRight<8>(samples), fields))));
 }
 
-// Fills [from, to) with `pixel`: a frame resolved into the window writes whole rows, most of them
-// background.
-HWY_INLINE void fillPixels(quint32 *from, quint32 *to, quint32 pixel)
-{
-    const DU du;
-    const auto fill = hn::Set(du, pixel);
-    for (; to - from >= std::ptrdiff_t(hn::MaxLanes(du)); from += hn::MaxLanes(du))
-        hn::StoreU(fill, du, from);
-    for (; from < to; ++from)
-        *from = pixel;
-}
-
 // Resolves columns [from, to) of a band row into `pixels` (the pixel of column `from` first),
 // and puts back the background and the farthest depth: four vectors a step, then a pixel at a
 // time. Where every pixel of the step has four equal samples, each is its own mean.
@@ -117,22 +105,15 @@ HWY_NOINLINE void resolveAndClear(quint32 *samples, float *depths, quint32 *pixe
 void resolveRowVector(quint32 *samples, float *depths, quint32 *pixels, Run columns, Run used,
                       quint32 background)
 {
-    // Outside `used` the band holds the background, so those pixels are filled without reading
-    // it.
-    const Run inside = used & columns;
-    clearOutside(samples, depths, used, inside, background);
-    if (columns.isEmpty())
-        return;
-    const quint32 backgroundPixel = background | 0xFF000000u;
-    quint32 *const end = pixels + (columns.last - columns.first + 1);
-    if (inside.isEmpty()) {
-        fillPixels(pixels, end, backgroundPixel);
-        return;
-    }
-    fillPixels(pixels, pixels + (inside.first - columns.first), backgroundPixel);
-    fillPixels(pixels + (inside.last + 1 - columns.first), end, backgroundPixel);
-    resolveAndClear(samples, depths, pixels + (inside.first - columns.first), inside.first,
-                    inside.last + 1, background);
+    // A frame resolved into the window writes whole rows, most of them background.
+    const auto fill = [](quint32 *from, quint32 *to, quint32 pixel) HWY_ATTR {
+        const DU du;
+        for (; to - from >= std::ptrdiff_t(hn::MaxLanes(du)); from += hn::MaxLanes(du))
+            hn::StoreU(hn::Set(du, pixel), du, from);
+        for (; from < to; ++from)
+            *from = pixel;
+    };
+    resolveRowWith(samples, depths, pixels, columns, used, background, fill, resolveAndClear);
 }
 
 #endif
