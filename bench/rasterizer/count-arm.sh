@@ -17,6 +17,8 @@ frames=${1:-20}
 work=$root/build-qemu-plugin
 plugin=$work/libinsn.so
 
+command -v qemu-aarch64 aarch64-linux-gnu-g++ arm-linux-gnueabihf-g++ >/dev/null ||
+    { echo "qemu-user or a cross compiler is missing: run scripts/test-cross.sh first" >&2; exit 1; }
 sudo=()
 [[ $(id -u) -eq 0 ]] || sudo=(sudo)
 for needed in "dpkg-source:dpkg-dev" "xz:xz-utils" "pkg-config:pkg-config"; do
@@ -35,8 +37,10 @@ deb-src [signed-by=$keyring] http://deb.debian.org/debian bookworm main
 deb-src [signed-by=$keyring] http://deb.debian.org/debian bookworm-updates main
 deb-src [signed-by=$keyring] http://deb.debian.org/debian-security bookworm-security main
 LIST
+    # The download goes where the user running this writes, so apt needs no sandbox user.
     apt_private=(-o "Dir::Etc::SourceList=$work/apt/sources.list" -o Dir::Etc::SourceParts=/dev/null
-                 -o "Dir::State::Lists=$work/apt/lists" -o "Dir::Cache=$work/apt/cache")
+                 -o "Dir::State::Lists=$work/apt/lists" -o "Dir::Cache=$work/apt/cache"
+                 -o "APT::Sandbox::User=$(id -un)")
     apt-get "${apt_private[@]}" update -qq
     version=$(dpkg-query -W -f='${source:Version}' qemu-user)
     (cd "$work/source" && apt-get "${apt_private[@]}" source --download-only -qq "qemu=$version")
@@ -56,19 +60,23 @@ count() {
         sed -n 's/^insns: *//p'
 }
 
-declare -A qemus=([arm64]=qemu-aarch64 [armhf]=qemu-arm)
-declare -A paths=([arm64]="neon portable" [armhf]="portable")
+declare -A qemus=([arm64]=qemu-aarch64 [armhf]=qemu-arm) vector=([arm64]=neon [armhf]=)
 echo "== instructions a frame at the widest state, $frames and $((2 * frames)) frames under qemu"
+printf '  %-6s %10s %12s %10s\n' "" "NEON" "reference" "ratio"
 for arch in arm64 armhf; do
     cmake --preset "$arch" >/dev/null
     cmake --build --preset "$arch" --target bench_rasterizer >/dev/null
     program=$root/build-$arch/bench/rasterizer/bench_rasterizer
-    for path in ${paths[$arch]}; do
+    declare -A perFrame=([neon]=-)
+    for path in ${vector[$arch]} portable; do
         taken=$("${qemus[$arch]}" "$program" 0 "$path")
+        [[ $taken == "$path" ]] || { echo "$arch: bench_rasterizer took the $taken path" >&2; exit 1; }
         once=$(count "${qemus[$arch]}" "$program" "$path" "$frames")
         twice=$(count "${qemus[$arch]}" "$program" "$path" $((2 * frames)))
-        printf '  %-6s %-9s %6.2f M instructions a frame%s\n' "$arch" "$path" \
-            "$(awk -v a="$once" -v b="$twice" -v n="$frames" 'BEGIN { print (b - a) / n / 1e6 }')" \
-            "$([[ $taken == "$path" ]] || echo "  (took the $taken path)")"
+        perFrame[$path]=$(awk -v a="$once" -v b="$twice" -v n="$frames" \
+            'BEGIN { printf "%.3f M", (b - a) / n / 1e6 }')
     done
+    ratio=$([[ ${perFrame[neon]} == - ]] && echo - ||
+        awk -v v="${perFrame[neon]% M}" -v r="${perFrame[portable]% M}" 'BEGIN { printf "%.2f", r / v }')
+    printf '  %-6s %10s %12s %10s\n' "$arch" "${perFrame[neon]}" "${perFrame[portable]}" "$ratio"
 done
