@@ -17,8 +17,9 @@ frames=${1:-20}
 work=$root/build-qemu-plugin
 plugin=$work/libinsn.so
 
-command -v qemu-aarch64 aarch64-linux-gnu-g++ arm-linux-gnueabihf-g++ >/dev/null ||
-    { echo "qemu-user or a cross compiler is missing: run scripts/test-cross.sh first" >&2; exit 1; }
+for tool in qemu-aarch64 qemu-arm aarch64-linux-gnu-g++ arm-linux-gnueabihf-g++; do
+    command -v "$tool" >/dev/null || { echo "no $tool: run scripts/test-cross.sh first" >&2; exit 1; }
+done
 sudo=()
 [[ $(id -u) -eq 0 ]] || sudo=(sudo)
 for needed in "dpkg-source:dpkg-dev" "xz:xz-utils" "pkg-config:pkg-config"; do
