@@ -4,6 +4,7 @@
 #include "exception.h"
 #include "localenumbers.h"
 #include "tapplication.h"
+#include "terminal.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -39,13 +40,6 @@ const QString kHelp = QStringLiteral(
 constexpr std::string_view kOptionNames[] = {"-h", "--help",    "-?",          "--help-all",
                                              "-v", "--version", "--to-number", "--to-rgb"};
 
-void Print(std::FILE *stream, const QString &text)
-{
-    const QByteArray bytes = text.toLocal8Bit();
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
-    std::fflush(stream);
-}
-
 std::u16string_view textOf(const QString &text)
 {
     return {QStringView(text).utf16(), static_cast<std::size_t>(text.size())};
@@ -78,17 +72,18 @@ int Run(QStringList arguments)
     }
 
     const auto usageError = [](const QString &reason) {
-        Print(stderr, QStringLiteral("tintalo: %1\nTry 'tintalo --help'.\n").arg(reason));
+        writeToTerminal(stderr, QStringLiteral("tintalo: %1\nTry 'tintalo --help'.\n").arg(reason));
         return 2;
     };
     if (!parser.parse(arguments))
         return usageError(parser.errorText());
     if (parser.isSet(help) || arguments.contains(QStringLiteral("--help-all"))) {
-        Print(stdout, kHelp);
+        writeToTerminal(stdout, kHelp);
         return 0;
     }
     if (parser.isSet(version)) {
-        Print(stdout, QStringLiteral("tintalo %1\n").arg(QCoreApplication::applicationVersion()));
+        writeToTerminal(stdout,
+                        QStringLiteral("tintalo %1\n").arg(QCoreApplication::applicationVersion()));
         return 0;
     }
     if (!parser.positionalArguments().isEmpty())
@@ -106,7 +101,8 @@ int Run(QStringList arguments)
         if (numberWanted) {
             const tintalo::RgbToNumberResult result = tintalo::RgbToNumber(
                 textOf(components[0]), textOf(components[1]), textOf(components[2]));
-            Print(stdout, toQString(result.HexText) + u' ' + toQString(result.DecimalText) + u'\n');
+            writeToTerminal(stdout, toQString(result.HexText) + u' ' +
+                                        toQString(result.DecimalText) + u'\n');
         } else {
             const tintalo::NumberToRgbResult result =
                 tintalo::NumberToRgb(textOf(parser.value(toRgb)));
@@ -115,11 +111,11 @@ int Run(QStringList arguments)
                                .join(u' ');
             if (!result.DecimalText.empty())
                 line += u' ' + toQString(result.DecimalText);
-            Print(stdout, line + u'\n');
+            writeToTerminal(stdout, line + u'\n');
         }
         return 0;
     } catch (const tintalo::Exception &error) {
-        Print(stderr, TApplication::exceptionText(error.Message) + u'\n');
+        writeToTerminal(stderr, TApplication::exceptionText(error.Message) + u'\n');
         return 1;
     }
 }
@@ -143,6 +139,7 @@ bool isCommandLineRun(int argc, const char *const *argv)
 
 int runCommandLine(int argc, char *argv[]) noexcept
 {
+    attachToParentTerminal();
     try {
         // Qt's core application only: its arguments in the system's own encoding, no display.
         QCoreApplication core(argc, argv);
