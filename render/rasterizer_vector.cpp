@@ -123,17 +123,14 @@ HWY_INLINE VD looseColumnsOf(const Quad &outer, VD box)
                          : hn::Min(hn::ConcatEven(DD(), b, a), hn::ConcatOdd(DD(), b, a));
     return hn::Floor(hn::Add(hn::Min(least, box), hn::Set(DD(), 1e-6)));
 }
-HWY_INLINE double negatedFirstOf(VD loose)
-{
-    return hn::GetLane(hn::UpperHalf(hn::Half<DD>(), loose));
-}
-// The first, the one before it, the last and the one after it, in every slot.
+// The first, the one before it, the last and the one after it, in every slot, from the loose
+// columns and the first negated as a number.
 struct LooseBounds
 {
     HWY_INLINE LooseBounds() {} // written out, as Quad's
     Quad first, beforeFirst, last, afterLast;
 };
-HWY_INLINE LooseBounds looseBoundsOf(VD loose)
+HWY_INLINE LooseBounds looseBoundsOf(VD loose, double negatedFirst)
 {
     LooseBounds b;
     if constexpr (QuadParts == 1) {
@@ -143,7 +140,7 @@ HWY_INLINE LooseBounds looseBoundsOf(VD loose)
         b.beforeFirst = sub(b.first, splat(1.0));
         b.afterLast = add(b.last, splat(1.0));
     } else {
-        const double first = 0.0 - negatedFirstOf(loose), last = hn::GetLane(loose);
+        const double first = 0.0 - negatedFirst, last = hn::GetLane(loose);
         b.first = splat(first);
         b.beforeFirst = splat(first - 1);
         b.last = splat(last);
@@ -300,7 +297,8 @@ HWY_NOINLINE void drawTriangleRows(const Triangle &t, const Band &band, int firs
     alignas(32) static constexpr int32_t SecondPixel[8] = {0, 0, 0, 0, 1, 1, 1, 1};
     for (int row = firstRow; row <= lastRow; ++row) {
         const VD looseColumns = looseColumnsOf(outer, box);
-        const int firstColumn = -int(negatedFirstOf(looseColumns));
+        const double negatedFirst = hn::GetLane(hn::UpperHalf(hn::Half<DD>(), looseColumns));
+        const int firstColumn = -int(negatedFirst);
         const int lastColumn = int(hn::GetLane(looseColumns));
         bool empty = firstColumn > lastColumn;
         if constexpr (Flat) {
@@ -316,28 +314,27 @@ HWY_NOINLINE void drawTriangleRows(const Triangle &t, const Band &band, int firs
             if constexpr (Slots == TwoOnLeft)
                 left = max(left, div(left1Crossing, left1Divisor));
 #if HWY_TARGET == HWY_NEON
-            // Ceiling and floor keep whole numbers and order, so clamping after them gives the
-            // same columns; the conversions round as they go.
+            // Clamped after rounding, as whole numbers: ceiling and floor keep them and order.
             const Quad first = splat(double(firstColumn));
-            const auto firsts = hn::Set(d4i, firstColumn), lasts = hn::Set(d4i, lastColumn);
-            const auto one = hn::Set(d4i, 1);
-            const auto loColumns =
-                hn::Min(hn::Max(columnsOf<true>(left), firsts), hn::Add(lasts, one));
-            auto hiColumns = hn::Max(hn::Min(columnsOf<false>(right), lasts), hn::Sub(firsts, one));
+            const auto clamp = [d4i](hn::Vec<D4I> v, int from, int to) HWY_ATTR {
+                return hn::Min(hn::Max(v, hn::Set(d4i, from)), hn::Set(d4i, to));
+            };
+            const auto loColumns = clamp(columnsOf<true>(left), firstColumn, lastColumn + 1);
+            auto hiColumns = clamp(columnsOf<false>(right), firstColumn - 1, lastColumn);
 #else
-            const LooseBounds loose = looseBoundsOf(looseColumns);
+            const LooseBounds loose = looseBoundsOf(looseColumns, negatedFirst);
             const Quad &first = loose.first;
             const auto loColumns =
                 demoted(d4i, ceilOf(min(max(left, loose.first), loose.afterLast)));
             auto hiColumns = demoted(d4i, floorOf(max(min(right, loose.last), loose.beforeFirst)));
 #endif
             if constexpr (Flat) {
-                alignas(16) int32_t his[4];
-                hn::Store(hiColumns, d4i, his);
+                int32_t his[4];
+                hn::StoreU(hiColumns, d4i, his);
                 for (std::size_t k = 0; k < 4; ++k)
                     if (flatE[k] < 0)
                         his[k] = firstColumn - 1;
-                hiColumns = hn::Load(d4i, his);
+                hiColumns = hn::LoadU(d4i, his);
             }
             const auto [start, innerFirst, innerLast, end, startEnd] =
                 runEnds(d4i, loColumns, hiColumns);
