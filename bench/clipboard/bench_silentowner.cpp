@@ -9,7 +9,7 @@
 // it); the silent owner is a second X connection that takes CLIPBOARD and reads nothing.
 
 #include "clipboardwait.h"
-#include "privatexvfb.h"
+#include "privateserver.h"
 #include "tapplication.h"
 #include "tform1.h"
 
@@ -70,7 +70,7 @@ void Measure(const char *what)
 
 int main(int argc, char *argv[])
 {
-    const PrivateXvfb xvfb = startPrivateXvfb();
+    const PrivateServer xvfb = startPrivateXvfb();
     if (!xvfb) {
         std::fputs("Xvfb could not be started (scripts/deps.sh installs it)\n", stderr);
         return 1;
