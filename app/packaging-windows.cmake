@@ -29,6 +29,23 @@ file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/qt.conf "[Paths]\nPrefix = .\nPlugins = .
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/qt.conf DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
 
+# CMake compares DLL names in lower case, as Windows does, and so looks for qt6core.dll, which a
+# Linux folder does not have: a folder of lower-case links to the DLLs is searched first, and
+# what is found there is installed under its own name.
+set(dll_names ${CMAKE_CURRENT_BINARY_DIR}/dll-names)
+file(REMOVE_RECURSE ${dll_names})
+file(MAKE_DIRECTORY ${dll_names})
+foreach(folder IN LISTS TINTALO_WINDOWS_DLL_DIRS)
+    file(GLOB folder_dlls ${folder}/*.dll)
+    foreach(dll IN LISTS folder_dlls)
+        get_filename_component(name ${dll} NAME)
+        string(TOLOWER ${name} lower)
+        if(NOT lower STREQUAL name)
+            file(CREATE_LINK ${dll} ${dll_names}/${lower} SYMBOLIC)
+        endif()
+    endforeach()
+endforeach()
+
 install(CODE "
     set(CMAKE_GET_RUNTIME_DEPENDENCIES_PLATFORM windows+pe)
     set(CMAKE_GET_RUNTIME_DEPENDENCIES_TOOL objdump)
@@ -36,11 +53,25 @@ install(CODE "
     file(GET_RUNTIME_DEPENDENCIES
          EXECUTABLES \"$<TARGET_FILE:tintalo>\"
          MODULES ${qt_plugins}
-         DIRECTORIES ${TINTALO_WINDOWS_DLL_DIRS}
+         DIRECTORIES ${dll_names} ${TINTALO_WINDOWS_DLL_DIRS}
          PRE_EXCLUDE_REGEXES \"^api-ms-\" \"^ext-ms-\"
-         RESOLVED_DEPENDENCIES_VAR dlls
+         RESOLVED_DEPENDENCIES_VAR found
          UNRESOLVED_DEPENDENCIES_VAR system)
+    set(dlls)
+    set(installed \"\${CMAKE_INSTALL_PREFIX}/platforms/qwindows.dll\"
+        \"\${CMAKE_INSTALL_PREFIX}/styles/qwindowsvistastyle.dll\")
+    foreach(dll IN LISTS found)
+        file(REAL_PATH \${dll} dll)
+        list(APPEND dlls \${dll})
+        get_filename_component(name \${dll} NAME)
+        list(APPEND installed \"\${CMAKE_INSTALL_PREFIX}/\${name}\")
+    endforeach()
     file(INSTALL \${dlls} DESTINATION \"\${CMAKE_INSTALL_PREFIX}\")
+    # Qt's and the compiler's DLLs come with symbols and debugging information (23 MB in
+    # libstdc++).
+    if(CMAKE_INSTALL_DO_STRIP)
+        execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded \${installed})
+    endif()
 ")
 
 set(CPACK_GENERATOR ZIP)

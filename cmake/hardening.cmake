@@ -53,8 +53,12 @@ endforeach()
 
 # Windows programs (PE) load at a random address and keep their data out of execution by
 # default with the MinGW linker (--dynamicbase, --high-entropy-va, --nxcompat); PIE and RELRO are
-# ELF's.
+# ELF's. MinGW's C library has neither the stack protector's guard nor the fortified functions:
+# libssp has them, which GCC links when the link is told of the protector.
 if(WIN32)
+    if(TINTALO_HAS_fstack_protector_strong)
+        add_link_options(-fstack-protector-strong)
+    endif()
     return()
 endif()
 

@@ -34,6 +34,18 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_PREFIX_PATH ${TINTALO_WINDOWS_QT})
 set(ENV{PKG_CONFIG_LIBDIR} /usr/${TINTALO_TARGET_TRIPLET}/lib/pkgconfig)
 
+# Highway's headers (the renderer uses nothing else of it) are the build machine's, from a
+# folder of their own: all of /usr/include on the path would put glibc's headers before MinGW's.
+set(TINTALO_HWY_INCLUDE_DIR ${CMAKE_BINARY_DIR}/hwy-include)
+file(MAKE_DIRECTORY ${TINTALO_HWY_INCLUDE_DIR})
+file(CREATE_LINK /usr/include/hwy ${TINTALO_HWY_INCLUDE_DIR}/hwy SYMBOLIC)
+
+# GCC cannot align the stack beyond 16 bytes on 64-bit Windows, so an AVX2 value it spills
+# there with an aligned move may fault; the assembler makes every such move an unaligned one,
+# which costs nothing on the processors that have AVX2.
+string(APPEND CMAKE_C_FLAGS_INIT " -Wa,-muse-unaligned-vector-move")
+string(APPEND CMAKE_CXX_FLAGS_INIT " -Wa,-muse-unaligned-vector-move")
+
 # moc, uic and rcc are the build machine's (qt6-base-dev-tools, the same version).
 set(QT_HOST_PATH /usr CACHE PATH "Prefix of the build machine's Qt (moc, uic, rcc)")
 set(QT_HOST_PATH_CMAKE_DIR /usr/lib/x86_64-linux-gnu/cmake

@@ -4,7 +4,8 @@
 # from an empty folder.
 #
 #     bash scripts/test-windows.sh          # everything
-#     bash scripts/test-windows.sh qt       # only make sure the Windows Qt is built
+#     bash scripts/test-windows.sh packages # only install what is missing
+#     bash scripts/test-windows.sh qt       # only that, and make sure the Windows Qt is built
 #
 # Debian ships no Qt for MinGW, so Qt is built here from Debian's own qt6-base source, the
 # same version as the build machine's Qt, whose moc, rcc and uic then serve as host tools.
@@ -49,6 +50,7 @@ if [[ ${#missing[@]} -gt 0 ]]; then
     apt_get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 echo "packages: $((SECONDS - start_all)) s"
+[[ $what == packages ]] && exit 0
 
 # ---------------------------------------------------------------------------------------------
 # Qt for Windows
@@ -73,6 +75,12 @@ qt_options=(
     -DFEATURE_dbus=OFF
     -DFEATURE_xml=OFF
     -DFEATURE_concurrent=OFF
+    # Parts of Gui and Widgets tintalo does not use: Direct2D's copy of the Windows platform
+    # plugin, the graphics view framework, PDF writing, GIF reading: a tenth of the build.
+    -DFEATURE_direct2d=OFF
+    -DFEATURE_graphicsview=OFF
+    -DFEATURE_pdf=OFF
+    -DFEATURE_gif=OFF
     # The window draws through the raster engine only.
     -DINPUT_opengl=no
     -DFEATURE_opengl=OFF
@@ -121,6 +129,9 @@ build_qt() {
         echo "Taking up the build in $qt_work"
     else
         rm -rf "$qt_work" "$qt_prefix.partial"
+        # Half-built Qts of other configurations are never taken up again: gigabytes each.
+        find "$cache" -maxdepth 1 -name 'qt-build-*' ! -name "qt-build-$qt_hash*" \
+            -exec rm -rf {} +
         mkdir -p "$qt_work/apt/lists/partial" "$qt_work/apt/cache/archives/partial"
         # A private sources list with deb-src lines: the machine's own apt setup is untouched.
         local keyring=/usr/share/keyrings/debian-archive-keyring.gpg

@@ -75,7 +75,9 @@ Run RunAt(int ratio, const QString &directory)
     if (!child.waitForFinished(60000) || child.exitStatus() != QProcess::NormalExit ||
         child.exitCode() != 0)
         return run;
-    for (const QString &line : QString::fromUtf8(child.readAllStandardOutput()).split('\n')) {
+    // On Windows the child's stdout ends its lines with CR LF.
+    const QString output = QString::fromUtf8(child.readAllStandardOutput()).remove(u'\r');
+    for (const QString &line : output.split(u'\n')) {
         const QStringList words = line.split(' ');
         if (words.size() == 2 && words[0] == "ratio") {
             run.ratio = words[1].toDouble();

@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QBackingStore>
+#include <QDir>
 #include <QPainter>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -239,8 +240,10 @@ void TestWindowPicture::fadeRepaintsTheBoxInOnePiece()
 int main(int argc, char *argv[])
 {
     // Two screens side by side, at ratios 1 and 2 (times any QT_SCALE_FACTOR).
-    QTemporaryDir directory;
-    const QString config = directory.filePath("screens.json");
+    // Named relative to the working folder: in a Windows path the drive's colon would end the
+    // platform's argument.
+    QTemporaryDir directory(QStringLiteral("screens-XXXXXX"));
+    const QString config = QDir::current().relativeFilePath(directory.filePath("screens.json"));
     QFile file(config);
     if (!directory.isValid() || !file.open(QIODevice::WriteOnly) || file.write(R"({"screens": [
             {"name": "one", "x": 0, "y": 0, "width": 2000, "height": 1600},

@@ -34,5 +34,6 @@ EOF
 chmod +x "$work/start"
 env -u QT_QPA_PLATFORM -u QT_SCALE_FACTOR -u QT_QPA_FONTDIR \
     xvfb-run -a -s "-screen 0 1280x1024x24 -br -nolisten tcp" \
-    /usr/bin/python3 "$source_dir/scripts/screenshot.py" "$work/start" "${picture:-$work/window.png}"
+    /usr/bin/python3 "$source_dir/scripts/screenshot.py" "$work/start" "${picture:-$work/window.png}" \
+    ${picture:+--convert}
 echo "started from $(dirname "$exe") and opened its window"

@@ -149,9 +149,13 @@ bool TCornerButton::leavesPaintingToHost() const
     // for the button's own paint and need not be the same for the host's.
     const qreal dpr = devicePixelRatioF();
     if (!host || m_opacity >= 1 || dpr != std::floor(dpr) || !isVisible() || !host->isVisible() ||
-        graphicsEffect() || host->parentWidget() != parentWidget() || !parentWidget() ||
+        host->parentWidget() != parentWidget() || !parentWidget() ||
         !host->geometry().contains(geometry()))
         return false;
+#if QT_CONFIG(graphicseffect) // a Qt built without graphics effects (the Windows build's)
+    if (graphicsEffect())
+        return false;
+#endif
     // Beneath the button: the host paints first.
     const QObjectList &siblings = parentWidget()->children();
     return siblings.indexOf(host) < siblings.indexOf(this);
