@@ -1,29 +1,26 @@
-// Times the two parsers of the conversion core against the standard library on the kinds of
-// text people type into the window, and checks on the way that every result is exact. Then the
+// Times the decimal parser of the conversion core against the standard library on the kinds of
+// text people type into the number box, and checks on the way that every result is exact; then the
 // worst texts the decimal parser accepts, at several lengths, to show how its time grows.
-//
-// Each pair runs on the same texts: UTF-16 for our parsers, the same characters as char for the
-// reference, converted before any timing. Ours and the reference take turns, and each figure
-// is the best of several repeats (the least disturbed by other work on the machine), in
-// nanoseconds per call. Ratios are ours divided by
-// the reference, so lower is better; the targets are printed next to them and are not enforced.
+// Each pair runs on the same texts (UTF-16 for ours, char for the reference); the figures are
+// nanoseconds a call of the thread's CPU time, the best of several repeats, and the ratios ours
+// over the reference, beside targets that are not enforced.
 
-#include "decimalreference.h"
 #include "exception.h"
 #include "numbertext.h"
 #include "strtold_reference.h" // strtold_l is the decimal reference where glibc and x87 exist
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <limits>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
 #include <time.h>
+#include <type_traits>
 #include <vector>
 
 using namespace tintalo;
@@ -33,19 +30,12 @@ namespace {
 constexpr int kRepeats = 11;
 constexpr std::size_t kCallsPerRepeat = 1'000'000;
 
-volatile std::uint64_t g_integerSink;
-
-void Sink(std::uint64_t value)
+// Where the results go, so that no call is optimised away.
+template <typename Value> void Sink(Value value)
 {
-    g_integerSink = g_integerSink + value;
+    static volatile Value sink;
+    sink = sink + value;
 }
-#ifdef TINTALO_HAVE_STRTOLD_REFERENCE
-volatile long double g_floatSink;
-void Sink(long double value)
-{
-    g_floatSink = g_floatSink + value;
-}
-#endif
 
 struct TextSet
 {
@@ -62,8 +52,7 @@ TextSet MakeSet(std::vector<std::string> texts)
     return set;
 }
 
-// The thread's CPU time rather than the wall clock: the machine is shared, and time spent
-// waiting for a core is not the parser's.
+// Not the wall clock: time spent waiting for a core on a shared machine is not the parser's.
 double ThreadCpuNanoseconds()
 {
     timespec now{};
@@ -77,66 +66,43 @@ double NanosecondsPerCall(const std::vector<Text> &texts, Parse parse)
     const std::size_t rounds = std::max<std::size_t>(1, kCallsPerRepeat / texts.size());
     decltype(parse(texts.front())) sum{};
     const double start = ThreadCpuNanoseconds();
-    for (std::size_t round = 0; round < rounds; ++round) {
+    for (std::size_t round = 0; round < rounds; ++round)
         for (const Text &text : texts)
             sum += parse(text);
-    }
     const double stop = ThreadCpuNanoseconds();
     Sink(sum);
     return (stop - start) / static_cast<double>(rounds * texts.size());
 }
 
-struct Timing
-{
-    double Ours = std::numeric_limits<double>::infinity();
-    double Reference = std::numeric_limits<double>::infinity();
-};
-
-// Ours and the reference take turns, so that a busy spell on the machine falls on both.
+// Times ours and the reference (none: nullptr) in turns, so that a busy spell on the machine
+// falls on both, and prints a row of the table.
 template <typename Ours, typename Reference>
-Timing BestOfRepeats(const TextSet &set, Ours ours, Reference reference)
+void TimeRow(const char *name, const TextSet &set, Ours ours, Reference reference,
+             const char *referenceName, double targetRatio = 0)
 {
-    Timing best;
+    double best = std::numeric_limits<double>::infinity();
+    double bestReference = best;
     for (int repeat = 0; repeat < kRepeats; ++repeat) {
-        best.Ours = std::min(best.Ours, NanosecondsPerCall(set.Wide, ours));
-        best.Reference = std::min(best.Reference, NanosecondsPerCall(set.Narrow, reference));
+        best = std::min(best, NanosecondsPerCall(set.Wide, ours));
+        if constexpr (!std::is_null_pointer_v<Reference>)
+            bestReference = std::min(bestReference, NanosecondsPerCall(set.Narrow, reference));
     }
-    return best;
+    if (std::isinf(bestReference)) {
+        std::printf("%-34s %6zu %9.2f %9s %7s  %s\n", name, set.Wide.size(), best, "-", "-",
+                    referenceName);
+        return;
+    }
+    const double ratio = best / bestReference;
+    std::printf("%-34s %6zu %9.2f %9.2f %7.2f  ", name, set.Wide.size(), best, bestReference,
+                ratio);
+    if (targetRatio > 0)
+        std::printf("%-28s <= %.2f %s\n", referenceName, targetRatio,
+                    ratio <= targetRatio ? "met" : "MISSED");
+    else
+        std::printf("%s\n", referenceName);
 }
 
 // --- The text sets, fixed so that every run times the same work.
-
-// Component boxes: mostly 0 to 255, now and then -1 or a value past a byte.
-std::vector<std::string> ComponentTexts()
-{
-    std::vector<std::string> texts;
-    for (int value = 0; value <= 255; ++value)
-        texts.push_back(std::to_string(value));
-    for (int i = 0; i < 16; ++i)
-        texts.push_back("-1");
-    for (const char *text :
-         {"256", "300", "1000", "-128", "65535", "16777215", "2147483647", "-2147483648"})
-        texts.push_back(text);
-    return texts;
-}
-
-// Hexadecimal colour numbers and components as they are typed into the number box.
-std::vector<std::string> HexTexts()
-{
-    std::mt19937 rng(7);
-    std::vector<std::string> texts;
-    const char *const prefixes[] = {"0x", "0x", "0x", "0X", "$", "x"};
-    for (int i = 0; i < 96; ++i) {
-        char digits[16];
-        const bool wholeColour = i % 3 != 0;
-        std::snprintf(digits, sizeof digits, wholeColour ? "%08X" : "%02X",
-                      wholeColour ? static_cast<unsigned>(rng())
-                                  : static_cast<unsigned>(rng() & 0xFF));
-        texts.push_back(std::string(prefixes[i % 6]) + digits);
-    }
-    return texts;
-}
-
 // Colour numbers as people type them: 1 to 10 digits, weighted towards whole colours.
 std::vector<std::string> PlainIntegerTexts()
 {
@@ -200,116 +166,33 @@ std::vector<std::string> DecimalMixTexts()
 
 // --- Exactness: every result of ours against the reference's, outside any timing.
 
-int CountIntegerMismatches(const TextSet &set, int base)
+// Lists the texts whose result differs from `expected` (nothing: the reference does not read the
+// whole text); returns how many there are.
+template <typename Ours, typename Expected>
+int CountMismatches(const TextSet &set, Ours ours, Expected expected)
 {
     int mismatches = 0;
     for (std::size_t i = 0; i < set.Narrow.size(); ++i) {
-        const std::string &text = set.Narrow[i];
-        const char *first = text.data();
-        const char *last = text.data() + text.size();
-        std::int32_t expected = 0;
-        std::from_chars_result read{};
-        if (base == 10) {
-            read = std::from_chars(first, last, expected);
-        } else {
-            first += text.size() > 1 && text[0] == '0' ? 2 : 1; // "0x", "0X", "$", "x", "X"
-            std::uint32_t bits = 0;
-            read = std::from_chars(first, last, bits, 16);
-            expected = static_cast<std::int32_t>(bits);
-        }
-        std::int32_t actual = 0;
+        const std::optional<std::uint32_t> want = expected(set.Narrow[i]);
+        std::optional<std::uint32_t> got;
         try {
-            actual = ParseIntegerText(set.Wide[i]);
+            got = static_cast<std::uint32_t>(ours(set.Wide[i]));
         } catch (const ConversionError &) {
-            actual = ~expected;
         }
-        if (read.ec != std::errc() || read.ptr != last || actual != expected) {
-            std::printf("  mismatch: \"%s\": reference %d, ours %d\n", text.c_str(), expected,
-                        actual);
+        if (!want || got != want) {
+            std::printf("  mismatch: \"%s\": reference %08X, ours %08X\n", set.Narrow[i].c_str(),
+                        want.value_or(0), got.value_or(0));
             ++mismatches;
         }
     }
     return mismatches;
-}
-
-#ifdef TINTALO_HAVE_STRTOLD_REFERENCE
-// What the colour of a decimal value is: truncation toward zero to int64, where a value out of
-// range gives 8000000000000000, whose low 32 bits are zero; then the low 32 bits.
-ColorValue ColorOfValue(long double value)
-{
-    if (!(value > -0x1p63L && value < 0x1p63L))
-        return 0;
-    return static_cast<ColorValue>(static_cast<std::int64_t>(value));
-}
-
-int CountDecimalMismatches(const TextSet &set, locale_t cLocale)
-{
-    int mismatches = 0;
-    for (std::size_t i = 0; i < set.Narrow.size(); ++i) {
-        const std::string &text = set.Narrow[i];
-        char *end = nullptr;
-        const ColorValue expected = ColorOfValue(strtold_l(text.c_str(), &end, cLocale));
-        ColorValue actual = 0;
-        try {
-            actual = ParseDecimalNumberText(set.Wide[i]);
-        } catch (const ConversionError &) {
-            actual = ~expected;
-        }
-        if (end != text.c_str() + text.size() || actual != expected) {
-            std::printf("  mismatch: \"%s\": reference %08X, ours %08X\n", text.c_str(), expected,
-                        actual);
-            ++mismatches;
-        }
-    }
-    return mismatches;
-}
-
-#endif
-
-int CountPlainIntegerMismatches(const TextSet &set)
-{
-    int mismatches = 0;
-    for (std::size_t i = 0; i < set.Narrow.size(); ++i) {
-        const std::string &text = set.Narrow[i];
-        std::uint64_t value = 0;
-        const auto read = std::from_chars(text.data(), text.data() + text.size(), value);
-        const ColorValue expected =
-            value < (std::uint64_t{1} << 63) ? static_cast<ColorValue>(value) : 0;
-        ColorValue actual = 0;
-        try {
-            actual = ParseDecimalNumberText(set.Wide[i]);
-        } catch (const ConversionError &) {
-            actual = ~expected;
-        }
-        if (read.ec != std::errc() || actual != expected) {
-            std::printf("  mismatch: \"%s\": reference %08X, ours %08X\n", text.c_str(), expected,
-                        actual);
-            ++mismatches;
-        }
-    }
-    return mismatches;
-}
-
-void PrintRow(const char *name, std::size_t texts, double ours, double reference,
-              const char *referenceName, double targetRatio)
-{
-    if (reference <= 0) {
-        std::printf("%-34s %6zu %9.2f %9s %7s  %s\n", name, texts, ours, "-", "-", referenceName);
-        return;
-    }
-    const double ratio = ours / reference;
-    std::printf("%-34s %6zu %9.2f %9.2f %7.2f  ", name, texts, ours, reference, ratio);
-    if (targetRatio > 0)
-        std::printf("%-28s <= %.2f %s\n", referenceName, targetRatio,
-                    ratio <= targetRatio ? "met" : "MISSED");
-    else
-        std::printf("%s\n", referenceName);
 }
 
 // --- The worst texts: how the time grows with the length of the text.
 
-// Nanoseconds per call on one text, the best of several runs of at least 20 ms each.
-template <typename Parse> double NanosecondsOnText(const std::u16string &text, Parse parse)
+// Nanoseconds a call of ParseDecimalNumberText on one text, the best of several runs of at least
+// 20 ms each.
+double NanosecondsOnText(const std::u16string &text)
 {
     double best = std::numeric_limits<double>::infinity();
     for (int repeat = 0; repeat < 5; ++repeat) {
@@ -318,7 +201,7 @@ template <typename Parse> double NanosecondsOnText(const std::u16string &text, P
         const double start = ThreadCpuNanoseconds();
         double now = start;
         do {
-            sum += parse(text);
+            sum += ParseDecimalNumberText(text);
             ++calls;
             if (calls % 16 == 0 || calls < 16)
                 now = ThreadCpuNanoseconds();
@@ -329,9 +212,7 @@ template <typename Parse> double NanosecondsOnText(const std::u16string &text, P
     return best;
 }
 
-// A valid text of `length` characters of the given kind. A long run of significant digits
-// before the point is beyond the format (10^4933 overflows), so the long texts the parser
-// accepts are these:
+// A valid text of `length` characters of the given kind (a long integer part overflows):
 // - "zeros": leading zeros and a final 1, where only the last digit tells the value;
 // - "fraction": 1. and random digits, all of which the syntax check must see;
 // - "tie": the midpoint below 2^32, 2^32 - 2^-33 = 4294967295.999999999883584678173065185546875,
@@ -356,55 +237,20 @@ std::u16string WorstText(std::string_view kind, std::size_t length)
     return {text.begin(), text.end()};
 }
 
-void PrintWorstCases(
-#ifdef TINTALO_HAVE_STRTOLD_REFERENCE
-    locale_t cLocale
-#endif
-)
+void PrintWorstCases()
 {
-    std::printf("\nWorst texts: ns per call (ns per character); growth = time / time at the "
-                "previous length\n");
-    std::printf("%-8s %9s  %-24s %-24s %-24s\n", "text", "length", "ParseDecimalNumberText",
-                "general path (stage 1)",
-#ifdef TINTALO_HAVE_STRTOLD_REFERENCE
-                "strtold_l"
-#else
-                "-"
-#endif
-    );
-    const auto ours = [](const std::u16string &text) {
-        return static_cast<std::uint64_t>(ParseDecimalNumberText(text));
-    };
-    const auto general = [](const std::u16string &text) {
-        return static_cast<std::uint64_t>(
-            detail::ParseDecimalNumberTextVia(text, detail::DecimalPath::General));
-    };
+    std::printf("\nWorst texts, ParseDecimalNumberText: ns per call (ns per character); growth = "
+                "time / time at the previous length\n");
     for (const char *kind : {"zeros", "fraction", "tie"}) {
-        double previous[3] = {0, 0, 0};
-        // 32767: the classic entry box limit; beyond it the boxes are unlimited.
+        double previous = 0;
         for (std::size_t length : {1000u, 4000u, 32767u, 131072u, 1048576u}) {
-            const std::u16string text = WorstText(kind, length);
-            double times[3] = {NanosecondsOnText(text, ours), NanosecondsOnText(text, general), 0};
-#ifdef TINTALO_HAVE_STRTOLD_REFERENCE
-            const std::string narrow(text.begin(), text.end());
-            times[2] = NanosecondsOnText(text, [&](const std::u16string &) {
-                return static_cast<std::uint64_t>(strtold_l(narrow.c_str(), nullptr, cLocale));
-            });
-#endif
-            std::printf("%-8s %9zu ", kind, length);
-            for (int i = 0; i < 3; ++i) {
-                char cell[64] = "-";
-                if (times[i] > 0) {
-                    std::snprintf(cell, sizeof cell, "%.0f (%.2f)", times[i],
-                                  times[i] / static_cast<double>(length));
-                    if (previous[i] > 0)
-                        std::snprintf(cell + std::strlen(cell), sizeof cell - std::strlen(cell),
-                                      " x%.1f", times[i] / previous[i]);
-                }
-                std::printf(" %-24s", cell);
-                previous[i] = times[i];
-            }
+            const double time = NanosecondsOnText(WorstText(kind, length));
+            std::printf("%-8s %9zu  %.0f (%.2f)", kind, length, time,
+                        time / static_cast<double>(length));
+            if (previous > 0)
+                std::printf(" x%.1f", time / previous);
             std::printf("\n");
+            previous = time;
         }
     }
     std::printf("(Lengths grow by x4, x8, x4, x8: linear time grows by the same factors.)\n");
@@ -415,37 +261,13 @@ void PrintWorstCases(
 int main()
 {
     SetDecimalSeparator(u'.');
-#ifdef TINTALO_HAVE_STRTOLD_REFERENCE
-    const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    if (cLocale == static_cast<locale_t>(nullptr)) {
-        std::perror("newlocale");
-        return 2;
-    }
-#endif
-
-    const TextSet components = MakeSet(ComponentTexts());
-    const TextSet hex = MakeSet(HexTexts());
     const TextSet mix = MakeSet(DecimalMixTexts());
     const TextSet plain = MakeSet(PlainIntegerTexts());
     const TextSet fractions = MakeSet(FractionTexts());
     const TextSet exponents = MakeSet(ExponentTexts());
 
-    int mismatches = CountIntegerMismatches(components, 10) + CountIntegerMismatches(hex, 16) +
-                     CountPlainIntegerMismatches(plain);
-#ifdef TINTALO_HAVE_STRTOLD_REFERENCE
-    mismatches += CountDecimalMismatches(mix, cLocale);
-#endif
-
-    const auto integerOurs = [](const std::u16string &text) {
-        return static_cast<std::uint64_t>(static_cast<std::uint32_t>(ParseIntegerText(text)));
-    };
     const auto decimalOurs = [](const std::u16string &text) {
         return static_cast<std::uint64_t>(ParseDecimalNumberText(text));
-    };
-    const auto int32Reference = [](const std::string &text) {
-        std::int32_t value = 0;
-        std::from_chars(text.data(), text.data() + text.size(), value);
-        return static_cast<std::uint64_t>(static_cast<std::uint32_t>(value));
     };
     const auto uint64Reference = [](const std::string &text) {
         std::uint64_t value = 0;
@@ -453,61 +275,63 @@ int main()
         return value;
     };
 
+    // A decimal value's colour: truncated toward zero to int64, where a value out of range gives
+    // 8000000000000000, whose low 32 bits are zero; then the low 32 bits.
+    int mismatches = CountMismatches(
+        plain, decimalOurs, [](const std::string &text) -> std::optional<std::uint64_t> {
+            std::uint64_t value = 0;
+            const auto read = std::from_chars(text.data(), text.data() + text.size(), value);
+            if (read.ec != std::errc() || read.ptr != text.data() + text.size())
+                return std::nullopt;
+            return value < std::uint64_t{1} << 63 ? value : 0;
+        });
+    std::size_t checked = plain.Wide.size();
+#ifdef TINTALO_HAVE_STRTOLD_REFERENCE
+    const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    if (cLocale == static_cast<locale_t>(nullptr)) {
+        std::perror("newlocale");
+        return 2;
+    }
+    mismatches += CountMismatches(mix, decimalOurs, [cLocale](const std::string &text) {
+        char *end = nullptr;
+        const long double value = strtold_l(text.c_str(), &end, cLocale);
+        if (end != text.c_str() + text.size())
+            return std::optional<std::uint32_t>();
+        if (!(value > -0x1p63L && value < 0x1p63L))
+            return std::optional<std::uint32_t>(0);
+        return std::optional(static_cast<std::uint32_t>(static_cast<std::int64_t>(value)));
+    });
+    checked += mix.Wide.size();
+#endif
+
     std::printf("bench_parse: ns per call, best of %d repeats of about %zu calls; ratio = ours / "
                 "reference\n\n",
                 kRepeats, kCallsPerRepeat);
     std::printf("%-34s %6s %9s %9s %7s  %-28s %s\n", "parser (text set)", "texts", "ours",
                 "reference", "ratio", "reference", "target ratio");
-    const Timing integers = BestOfRepeats(components, integerOurs, int32Reference);
-    PrintRow("ParseIntegerText (components)", components.Wide.size(), integers.Ours,
-             integers.Reference, "std::from_chars<int32_t>", 1.5);
-    double hexadecimal = std::numeric_limits<double>::infinity();
-    for (int repeat = 0; repeat < kRepeats; ++repeat)
-        hexadecimal = std::min(hexadecimal, NanosecondsPerCall(hex.Wide, integerOurs));
-    PrintRow("ParseIntegerText (hexadecimal)", hex.Wide.size(), hexadecimal, 0,
-             "(no reference reads \"0x\"/\"$\")", 0);
 #ifdef TINTALO_HAVE_STRTOLD_REFERENCE
     const auto strtoldReference = [cLocale](const std::string &text) {
         return strtold_l(text.c_str(), nullptr, cLocale);
     };
-    const Timing decimals = BestOfRepeats(mix, decimalOurs, strtoldReference);
-    PrintRow("ParseDecimalNumberText (mix)", mix.Wide.size(), decimals.Ours, decimals.Reference,
-             "strtold_l, \"C\" locale", 1.0 / 3.0);
-    const Timing fractionTiming = BestOfRepeats(fractions, decimalOurs, strtoldReference);
-    PrintRow("  of which fractions", fractions.Wide.size(), fractionTiming.Ours,
-             fractionTiming.Reference, "strtold_l, \"C\" locale", 0);
-    const Timing exponentTiming = BestOfRepeats(exponents, decimalOurs, strtoldReference);
-    PrintRow("  of which exponents", exponents.Wide.size(), exponentTiming.Ours,
-             exponentTiming.Reference, "strtold_l, \"C\" locale", 0);
+    const char *const strtold = "strtold_l, \"C\" locale";
+    TimeRow("ParseDecimalNumberText (mix)", mix, decimalOurs, strtoldReference, strtold, 1.0 / 3);
+    TimeRow("  of which fractions", fractions, decimalOurs, strtoldReference, strtold);
+    TimeRow("  of which exponents", exponents, decimalOurs, strtoldReference, strtold);
+    freelocale(cLocale); // the lambdas above have run
 #else
-    double decimals = std::numeric_limits<double>::infinity();
-    for (int repeat = 0; repeat < kRepeats; ++repeat)
-        decimals = std::min(decimals, NanosecondsPerCall(mix.Wide, decimalOurs));
-    PrintRow("ParseDecimalNumberText (mix)", mix.Wide.size(), decimals, 0,
-             "(strtold_l: glibc on x86 only)", 0);
+    TimeRow("ParseDecimalNumberText (mix)", mix, decimalOurs, nullptr,
+            "(strtold_l: glibc on x86 only)");
 #endif
-    const Timing wholes = BestOfRepeats(plain, decimalOurs, uint64Reference);
-    PrintRow("ParseDecimalNumberText (integers)", plain.Wide.size(), wholes.Ours, wholes.Reference,
-             "std::from_chars<uint64_t>", 1.5);
+    TimeRow("ParseDecimalNumberText (integers)", plain, decimalOurs, uint64Reference,
+            "std::from_chars<uint64_t>", 1.5);
 
-    std::size_t checked = components.Wide.size() + hex.Wide.size() + plain.Wide.size();
-#ifdef TINTALO_HAVE_STRTOLD_REFERENCE
-    checked += mix.Wide.size();
-#endif
     if (mismatches == 0)
-        std::printf("\nAll %zu results exact: each equals the reference's value (decimal texts: "
-                    "the low 32 bits of strtold_l's value truncated to int64, where it exists)."
-                    "\n",
+        std::printf("\nAll %zu results exact: each equals the reference's value (the low 32 bits "
+                    "of strtold_l's value truncated to int64, where it exists).\n",
                     checked);
     else
         std::printf("\n%d of %zu results differ from the reference (listed above).\n", mismatches,
                     checked);
-
-#ifdef TINTALO_HAVE_STRTOLD_REFERENCE
-    PrintWorstCases(cLocale);
-    freelocale(cLocale);
-#else
     PrintWorstCases();
-#endif
     return mismatches == 0 ? 0 : 1;
 }

@@ -5,6 +5,7 @@
 // cannot start.
 
 #include "portalcolorpicker.h"
+#include "privateserver.h"
 #include "tapplication.h"
 #include "tform1.h"
 
@@ -25,21 +26,10 @@
 #include <cstdio>
 
 #ifdef __linux__
-#include <csignal>
-#include <sys/prctl.h>
 #include <unistd.h>
 #endif
 #include <limits>
 #include <memory>
-
-void endWithTest(QProcess &process)
-{
-#ifdef __linux__
-    process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
-#else
-    Q_UNUSED(process);
-#endif
-}
 
 namespace {
 
@@ -301,33 +291,20 @@ int main(int argc, char *argv[])
         "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
         "<allow own=\"*\"/></policy></busconfig>\n");
     file.close();
-    QProcess daemon;
-    // Its messages are not the test's, and it must not outlive a test that aborts.
-    daemon.setStandardErrorFile(QProcess::nullDevice());
-    endWithTest(daemon);
-    daemon.start(QStringLiteral("dbus-daemon"),
-                 {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
-                  QStringLiteral("--print-address=1")});
-    QByteArray address;
-    if (daemon.waitForStarted(10000))
-        while (!address.endsWith('\n') && daemon.waitForReadyRead(10000))
-            address += daemon.readAllStandardOutput();
-    if (address.trimmed().isEmpty()) {
+    const PrivateServer bus =
+        startPrivateServer(QStringLiteral("dbus-daemon"),
+                           {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
+                            QStringLiteral("--print-address=1")});
+    if (!bus) {
         std::puts("SKIP: dbus-daemon cannot start (scripts/deps.sh installs it)");
         return 77;
     }
 
-    qputenv("DBUS_SESSION_BUS_ADDRESS", address.trimmed());
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address);
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    int status = 0;
-    {
-        QApplication application(argc, argv);
-        TestPortalPick test;
-        status = QTest::qExec(&test, argc, argv);
-    }
-    daemon.terminate();
-    daemon.waitForFinished(5000);
-    return status;
+    QApplication application(argc, argv);
+    TestPortalPick test;
+    return QTest::qExec(&test, argc, argv);
 }
 
 #include "tst_portalpick.moc"

@@ -3,7 +3,7 @@
 // pixels (the test runs once more at a device pixel ratio of 2), Escape cancels. The test starts
 // its own Xvfb, so it needs no display of its own; it is skipped only where Xvfb cannot start.
 
-#include "privatexvfb.h"
+#include "privateserver.h"
 #include "tapplication.h"
 #include "tform1.h"
 
@@ -171,7 +171,7 @@ void TestScreenPick::escapeCancels()
 // Runs on an Xvfb of its own: Qt's xcb platform, whatever the environment says.
 int main(int argc, char *argv[])
 {
-    const PrivateXvfb xvfb = startPrivateXvfb(QStringLiteral("800x600x24"));
+    const PrivateServer xvfb = startPrivateXvfb(QStringLiteral("800x600x24"));
     if (!xvfb) {
         std::puts("SKIP: Xvfb cannot start (scripts/deps.sh installs it)");
         return 77;

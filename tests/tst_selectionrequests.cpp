@@ -3,7 +3,7 @@
 // and CLIPBOARD. A malformed MULTIPLE request is refused, and the program carries on: it converts,
 // copies again and answers the next request. Well-formed requests are answered as before.
 
-#include "privatexvfb.h"
+#include "privateserver.h"
 #include "tapplication.h"
 #include "tform1.h"
 
@@ -19,6 +19,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -27,6 +28,19 @@ struct FreeReply
     void operator()(void *reply) const { std::free(reply); }
 };
 template <typename T> using Reply = std::unique_ptr<T, FreeReply>;
+
+// A property's items: each atom in `format` bits (a 16-bit list is malformed: atoms are 32-bit).
+QByteArray atoms(const std::vector<xcb_atom_t> &list, int format = 32)
+{
+    QByteArray data;
+    for (const xcb_atom_t atom : list) {
+        const quint16 half = quint16(atom);
+        data.append(format == 32 ? reinterpret_cast<const char *>(&atom)
+                                 : reinterpret_cast<const char *>(&half),
+                    format / 8);
+    }
+    return data;
+}
 
 // The second client: one window of its own, whose properties the requests name.
 class Peer
@@ -104,18 +118,20 @@ public:
         return std::nullopt;
     }
 
+    // Asks for several targets at once (MULTIPLE): the pairs of target and property go in a
+    // property of the peer's in items of `format` bits.
+    std::optional<xcb_atom_t> convertMultiple(xcb_atom_t selection,
+                                              const std::vector<xcb_atom_t> &pairs, int format = 32)
+    {
+        const xcb_atom_t list = atom("TINTALO_TEST_LIST");
+        setProperty(list, atom("ATOM_PAIR"), format, atoms(pairs, format));
+        return convert(selection, atom("MULTIPLE"), list);
+    }
+
 private:
     xcb_connection_t *m_connection;
     xcb_window_t m_window = XCB_NONE;
 };
-
-QByteArray atoms(std::initializer_list<xcb_atom_t> list)
-{
-    QByteArray data;
-    for (xcb_atom_t atom : list)
-        data.append(reinterpret_cast<const char *>(&atom), sizeof atom);
-    return data;
-}
 
 // Makes the program the owner of `selection` as a user does: selects the blue box's text, which
 // puts it in PRIMARY, and for CLIPBOARD copies it too.
@@ -189,7 +205,6 @@ void TestSelectionRequests::malformedMultipleIsRefused()
     Peer &peer = *m_peer;
     const xcb_atom_t selectionAtom = peer.atom(selection.constData());
     const xcb_atom_t text = peer.atom("UTF8_STRING");
-    const xcb_atom_t list = peer.atom("TINTALO_TEST_LIST");
     const xcb_atom_t result = peer.atom("TINTALO_TEST_RESULT");
 
     Form1->Edit1->setText(QStringLiteral("255"));
@@ -197,12 +212,10 @@ void TestSelectionRequests::malformedMultipleIsRefused()
     QVERIFY(selection == "PRIMARY" ? QGuiApplication::clipboard()->ownsSelection()
                                    : QGuiApplication::clipboard()->ownsClipboard());
 
-    QByteArray data(atomCount * format / 8, '\0');
+    std::vector<xcb_atom_t> pairs;
     for (int i = 0; i < atomCount; ++i)
-        std::memcpy(data.data() + i * format / 8, i % 2 ? &result : &text, format / 8);
-    peer.setProperty(list, peer.atom("ATOM_PAIR"), format, data);
-    const std::optional<xcb_atom_t> answer =
-        peer.convert(selectionAtom, peer.atom("MULTIPLE"), list);
+        pairs.push_back(i % 2 ? result : text);
+    const std::optional<xcb_atom_t> answer = peer.convertMultiple(selectionAtom, pairs, format);
     QVERIFY2(answer, "no answer");
     QCOMPARE(*answer, xcb_atom_t(XCB_NONE));
 
@@ -234,10 +247,8 @@ void TestSelectionRequests::wellFormedMultipleIsAnswered()
 
     Form1->Edit1->setText(QStringLiteral("64"));
     own(selection);
-    peer.setProperty(list, peer.atom("ATOM_PAIR"), 32,
-                     atoms({peer.atom("UTF8_STRING"), first, peer.atom("TARGETS"), second}));
-    const std::optional<xcb_atom_t> answer =
-        peer.convert(selectionAtom, peer.atom("MULTIPLE"), list);
+    const std::optional<xcb_atom_t> answer = peer.convertMultiple(
+        selectionAtom, {peer.atom("UTF8_STRING"), first, peer.atom("TARGETS"), second});
     QCOMPARE(answer, std::optional<xcb_atom_t>(list));
     QCOMPARE(peer.property(first).data, QByteArray("64"));
     const Peer::Property targets = peer.property(second);
@@ -248,7 +259,7 @@ void TestSelectionRequests::wellFormedMultipleIsAnswered()
 // Runs the tests on the X11 platform of a private Xvfb; skips them when no Xvfb can be started.
 int main(int argc, char *argv[])
 {
-    const PrivateXvfb xvfb = startPrivateXvfb();
+    const PrivateServer xvfb = startPrivateXvfb();
     if (!xvfb) {
         std::fputs("SKIP: Xvfb could not be started (scripts/deps.sh installs it)\n", stdout);
         return 77;

@@ -1,21 +1,17 @@
 // How long the window stands still when the clipboard's owner never answers: Ctrl+V in an entry
-// box, and opening the entry box's context menu (which asks whether there is text to paste),
-// each from the key or event to the moment the program takes input again. First with Qt's own
-// waits, then with the program's limit on them (app/platform/clipboardwait.h).
-//
-//   bench_silentowner
-//
-// It runs the window in-process on the X11 platform of a private Xvfb (scripts/deps.sh installs
-// it); the silent owner is a second X connection that takes CLIPBOARD and reads nothing.
+// box, and opening its context menu, each until the program takes input again; first with Qt's
+// own waits, then with the program's limit on them (app/platform/clipboardwait.h). The window
+// runs in-process on a private Xvfb; the silent owner is a second X connection that takes
+// CLIPBOARD and reads nothing.
 
+#include "benchtools.h"
 #include "clipboardwait.h"
-#include "privatexvfb.h"
+#include "privateserver.h"
 #include "tapplication.h"
 #include "tform1.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTest>
 #include <QTimer>
@@ -41,7 +37,7 @@ double PasteMs()
     QElapsedTimer start;
     start.start();
     QTest::keyClick(Form1->Edit4, Qt::Key_V, Qt::ControlModifier);
-    return double(start.nsecsElapsed()) / 1e6;
+    return msSince(start);
 }
 
 // The entry box makes its menu (asking whether there is text to paste) and pops it up; the
@@ -54,23 +50,17 @@ double ContextMenuMs()
     QElapsedTimer start;
     start.start();
     QCoreApplication::sendEvent(Form1->Edit4, &event);
-    const double ms = double(start.nsecsElapsed()) / 1e6;
+    const double ms = msSince(start);
     if (QWidget *menu = QApplication::activePopupWidget())
         menu->close();
     return ms;
-}
-
-void Measure(const char *what)
-{
-    std::printf("%-40s %12.0f %16.0f\n", what, PasteMs(), ContextMenuMs());
-    std::fflush(stdout);
 }
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    const PrivateXvfb xvfb = startPrivateXvfb();
+    const PrivateServer xvfb = startPrivateXvfb();
     if (!xvfb) {
         std::fputs("Xvfb could not be started (scripts/deps.sh installs it)\n", stderr);
         return 1;
@@ -97,9 +87,13 @@ int main(int argc, char *argv[])
     xcb_flush(owner);
 
     std::printf("%-40s %12s %16s\n", "A silent CLIPBOARD owner (ms)", "Ctrl+V", "context menu");
-    Measure("Qt's own waits");
+    const auto measure = [](const char *what) {
+        std::printf("%-40s %12.0f %16.0f\n", what, PasteMs(), ContextMenuMs());
+        std::fflush(stdout);
+    };
+    measure("Qt's own waits");
     limitClipboardWaits();
-    Measure("with the limit on them");
+    measure("with the limit on them");
     xcb_disconnect(owner);
     return 0;
 }

@@ -1,66 +1,67 @@
-// How the window answers texts of 100,000 characters, the longest a user is likely to paste and
-// three times Qt's default limit of an entry box: the time from the click on a button to the
-// first drawing of the error box (a bad text) or of the result (a valid one), a key typed at the
-// end of such a text, and the conversion command alone. Each figure is the median and the
-// fastest of a few runs, in milliseconds, beside the same figures for a text of 10 characters.
+// How the window answers long texts, in ms (median and fastest of five runs unless said):
 //
 //   QT_QPA_PLATFORM=offscreen bench_longtext [--error-box | --paste [--without-limit]]
 //
-// A second table gives the time from the click to the error box for the texts the box is tried
-// with: 32,767 characters (Qt's default limit of an entry box) and 100,000, of digits (no place
-// to break a line) and of Japanese (a place to break between any two characters).
-//
-// --paste gives a third table instead: texts pasted into Edit4 with Ctrl+V, one short of the box's
-// limit (TEdit::MaxTextLength) and past it, of digits and of mixed text (bidirectional controls,
-// Hebrew and Arabic letters, emoji, combining marks): the paste, a key typed at the end, the
-// click to the error box, and the resident memory once the box has been cleared (select all,
-// Delete) and the box dismissed, each measured once. --without-limit measures the same with the
-// limit taken off the box, as it was before there was one.
-//
-// The program runs in-process through the shell, as the real one does: the click goes to the
-// window at the button's centre and the error box is the shell's own. "To error box" ends once
-// the box's text has had its paint event; "to result" and a key end once the events that the
-// click or key caused, the repaint among them, have been handled.
+// By default, texts of 10, 32,767 (Qt's default limit of an entry box) and 100,000 characters:
+// the click to the first drawing of the error box, with digits (no place to break a line) and
+// Japanese (a place between any two characters), the only rows with --error-box; the click to
+// the result; a key typed at the end; the conversion command alone.
+// --paste: texts pasted into Edit4, one short of its limit and past it, of digits and of mixed
+// text (bidirectional controls, Hebrew, Arabic, emoji, combining marks): the paste, a key, the
+// click to the error box, and the resident memory once the box is cleared, once each;
+// --without-limit takes the limit off the box. The window runs in-process through the shell.
 
+#include "benchtools.h"
 #include "commands.h"
 #include "errorbox.h"
 #include "tapplication.h"
 #include "tform1.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
+#include <QClipboard>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
 
-#include <QClipboard>
-#include <QFile>
-
-#include <algorithm>
 #include <cstdio>
-#include <optional>
-#include <vector>
 
 namespace {
 
-constexpr int Runs = 5;
 constexpr int Long = 100000;
 
-// Ends a nested wait once `target` (or an ErrorBox's text when `target` is null) has been
-// painted, and dismisses the box.
-class PaintWatch : public QObject
+struct Figure
+{
+    double median, fastest;
+};
+
+template <typename Run> Figure FiveRuns(Run &&run)
+{
+    std::vector<double> ms;
+    for (int i = 0; i < 5; ++i)
+        ms.push_back(run());
+    return {median(ms), *std::min_element(ms.begin(), ms.end())};
+}
+
+// Handles the events that a click or key has caused, the repaint among them.
+void Settle()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
+// Ends a nested wait once the error box's text has been painted, and dismisses the box.
+// Times from `start`, which the caller starts just before the click.
+class ErrorBoxWatch : public QObject
 {
 public:
-    // Times from `start`, which the caller starts just before the click or key.
-    PaintWatch(QWidget *target, const QElapsedTimer &start) : m_target(target), m_start(start)
+    explicit ErrorBoxWatch(const QElapsedTimer &start) : m_start(start)
     {
         qApp->installEventFilter(this);
     }
-    ~PaintWatch() override { qApp->removeEventFilter(this); }
+    ~ErrorBoxWatch() override { qApp->removeEventFilter(this); }
 
-    // Milliseconds until the painting has been done. An error box's nested loop may have seen it
-    // all before the click returned.
+    // The box's nested loop may have seen it all before the click returned.
     double Wait()
     {
         while (m_ms < 0)
@@ -74,218 +75,141 @@ protected:
         if (event->type() != QEvent::Paint || m_seen)
             return false;
         auto *widget = qobject_cast<QWidget *>(watched);
-        ErrorBox *box = nullptr;
-        if (!m_target) {
-            box = widget ? qobject_cast<ErrorBox *>(widget->window()) : nullptr;
-            if (!box || widget != box->textView()->viewport())
-                return false;
-        } else if (widget != m_target) {
+        auto *box = widget ? qobject_cast<ErrorBox *>(widget->window()) : nullptr;
+        if (!box || widget != box->textView()->viewport())
             return false;
-        }
         m_seen = true;
         // The paint event runs once this filter returns; what comes next comes after it.
         QTimer::singleShot(0, this, [this, box] {
-            m_ms = double(m_start.nsecsElapsed()) / 1e6;
-            if (box)
-                box->okButton()->click();
+            m_ms = msSince(m_start);
+            box->okButton()->click();
         });
         return false;
     }
 
 private:
-    QWidget *m_target;
     const QElapsedTimer &m_start;
     bool m_seen = false;
     double m_ms = -1;
 };
 
-void Click(QAbstractButton *button)
-{
-    QTest::mouseClick(Form1->windowHandle(), Qt::LeftButton, {},
-                      button->mapTo(Form1, button->rect().center()));
-}
-
 // Clicks `button` and waits until the error box has been drawn (`toBox`), or until the result
-// the click wrote has been drawn: the handler writes the labels, and the repaint it asks for is
-// done by the events that follow.
+// the click wrote has been drawn.
 double ClickToPaint(QAbstractButton *button, bool toBox)
 {
     QElapsedTimer start;
-    std::optional<PaintWatch> watch;
+    std::optional<ErrorBoxWatch> watch;
     if (toBox)
-        watch.emplace(nullptr, start);
+        watch.emplace(start);
     start.start();
-    Click(button);
+    QTest::mouseClick(Form1->windowHandle(), Qt::LeftButton, {},
+                      button->mapTo(Form1, button->rect().center()));
     if (toBox)
         return watch->Wait();
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
-    return double(start.nsecsElapsed()) / 1e6;
+    Settle();
+    return msSince(start);
 }
 
-struct Figure
+double KeyToPaint(Qt::Key key, Qt::KeyboardModifiers modifiers = {})
 {
-    double median, fastest;
-};
-
-template <typename F> Figure Measure(F &&run)
-{
-    std::vector<double> ms;
-    for (int i = 0; i < Runs; ++i)
-        ms.push_back(run());
-    std::sort(ms.begin(), ms.end());
-    return {ms[ms.size() / 2], ms.front()};
+    QElapsedTimer start;
+    start.start();
+    QTest::keyClick(Form1->windowHandle(), key, modifiers);
+    Settle();
+    return msSince(start);
 }
 
-void Print(const char *what, Figure longText, Figure shortText)
+QString Repeated(const QString &piece, int length)
 {
-    std::printf("%-44s %9.1f %9.1f   %9.1f %9.1f   %7.0fx\n", what, longText.median,
-                longText.fastest, shortText.median, shortText.fastest,
-                longText.median / std::max(shortText.median, 0.001));
+    return piece.repeated(length / int(piece.size()) + 1).left(length);
 }
 
-void Benchmark()
+QString Padded(const QString &tail, int length)
 {
-    const auto padded = [](const QString &tail, int length) {
-        return QString(length - tail.size(), u'0') + tail;
-    };
-    std::printf("%-44s %19s   %19s   %8s\n", "", "100,000 characters", "10 characters", "ratio");
-    std::printf("%-44s %9s %9s   %9s %9s\n", "", "median", "fastest", "median", "fastest");
-    const auto both = [&](const char *what, auto run) {
-        const Figure longText = Measure([&] { return run(Long); });
-        const Figure shortText = Measure([&] { return run(10); });
-        Print(what, longText, shortText);
+    return QString(length - tail.size(), u'0') + tail;
+}
+
+// Rows of median / fastest at 10, 32,767 and 100,000 characters and the ratio of the last to the
+// first; with `errorBoxOnly` the error box's texts alone.
+void Benchmark(bool errorBoxOnly)
+{
+    const int lengths[] = {10, 32767, Long};
+    std::printf("%-46s %15s %15s %15s %7s\n", "ms: median / fastest", "10 characters", "32,767",
+                "100,000", "ratio");
+    const auto row = [&](const char *what, auto run) {
+        std::printf("%-46s", what);
+        Figure figures[3] = {};
+        for (int i = 0; i < 3; ++i) {
+            figures[i] = FiveRuns([&] { return run(lengths[i]); });
+            std::printf(" %7.1f/%7.1f", figures[i].median, figures[i].fastest);
+        }
+        std::printf(" %6.0fx\n", figures[2].median / std::max(figures[0].median, 0.001));
         std::fflush(stdout);
     };
-
-    both("Button2, bad text: click to error box (ms)", [&](int length) {
-        Form1->Edit4->setText(padded(QStringLiteral("z"), length));
+    // The texts the error box is tried with end in a letter, so the digits are not a number.
+    row("Button2, bad text, digits: click to error box", [](int length) {
+        Form1->Edit4->setText(Repeated(QStringLiteral("9"), length - 1) + u'z');
         return ClickToPaint(Form1->Button2, true);
     });
-    both("Button1, bad texts: click to error box (ms)", [&](int length) {
-        for (TEdit *edit : {Form1->Edit1, Form1->Edit2, Form1->Edit3})
-            edit->setText(padded(QStringLiteral("z"), length));
-        return ClickToPaint(Form1->Button1, true);
+    row("Button2, bad text, Japanese: click to error box", [](int length) {
+        Form1->Edit4->setText(Repeated(QStringLiteral("整数ではありません"), length));
+        return ClickToPaint(Form1->Button2, true);
     });
-    both("Button2, valid number: click to result (ms)", [&](int length) {
-        Form1->Edit4->setText(padded(QStringLiteral("4278190335"), length));
+    if (errorBoxOnly)
+        return;
+    row("Button2, valid number: click to result", [](int length) {
+        Form1->Edit4->setText(Padded(QStringLiteral("4278190335"), length));
         return ClickToPaint(Form1->Button2, false);
     });
-    both("Button1, valid numbers: click to result (ms)", [&](int length) {
-        for (TEdit *edit : {Form1->Edit1, Form1->Edit2, Form1->Edit3})
-            edit->setText(padded(QStringLiteral("255"), length));
-        return ClickToPaint(Form1->Button1, false);
-    });
-    both("Edit4: a key typed at the end, to drawn (ms)", [&](int length) {
-        Form1->Edit4->setText(padded(QStringLiteral("1"), length));
+    row("Edit4: a key typed at the end, to drawn", [](int length) {
+        Form1->Edit4->setText(Padded(QStringLiteral("1"), length));
         Form1->Edit4->setFocus();
         Form1->Edit4->end(false);
         QCoreApplication::processEvents();
-        QElapsedTimer start;
-        start.start();
-        QTest::keyClick(Form1->windowHandle(), Qt::Key_5);
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-        return double(start.nsecsElapsed()) / 1e6;
+        return KeyToPaint(Qt::Key_5);
     });
-    both("NumberToRgb alone, valid number (ms)", [&](int length) {
-        const std::u16string text = padded(QStringLiteral("4278190335"), length).toStdU16String();
+    row("NumberToRgb alone, valid number", [](int length) {
+        const std::u16string text = Padded(QStringLiteral("4278190335"), length).toStdU16String();
         QElapsedTimer start;
         start.start();
         const auto result = tintalo::NumberToRgb(text);
-        const double ms = double(start.nsecsElapsed()) / 1e6;
+        const double ms = msSince(start);
         return result.HexText == u"FF0000FF" ? ms : -1;
     });
-}
-
-void ErrorBoxBenchmark()
-{
-    const auto repeated = [](const QString &piece, int length) {
-        return piece.repeated(length / int(piece.size()) + 1).left(length);
-    };
-    std::printf("\n%-44s %9s %9s\n", "Button2, bad text: click to error box (ms)", "median",
-                "fastest");
-    for (const int length : {32767, Long}) {
-        for (const bool japanese : {false, true}) {
-            // Ends in a letter, so the digits are not a number either.
-            const QString text = japanese ? repeated(QStringLiteral("整数ではありません"), length)
-                                          : repeated(QStringLiteral("9"), length - 1) + u'z';
-            const Figure figure = Measure([&] {
-                Form1->Edit4->setText(text);
-                return ClickToPaint(Form1->Button2, true);
-            });
-            const QByteArray what = QStringLiteral("  %1 %2")
-                                        .arg(length)
-                                        .arg(japanese ? "Japanese" : "digits")
-                                        .toUtf8();
-            std::printf("%-44s %9.1f %9.1f\n", what.constData(), figure.median, figure.fastest);
-            std::fflush(stdout);
-        }
-    }
-}
-// The process's resident memory in MB where the system tells it (Linux), else -1.
-double ResidentMb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
-    return -1;
-}
-
-double MsSince(const QElapsedTimer &start)
-{
-    return double(start.nsecsElapsed()) / 1e6;
 }
 
 void PasteBenchmark(bool withoutLimit)
 {
     if (withoutLimit)
         Form1->Edit4->setValidator(nullptr);
-    const auto repeated = [](const QString &piece, int length) {
-        return piece.repeated(length / int(piece.size()) + 1).left(length);
-    };
     // Right-to-left override and isolate, Hebrew, Arabic, an emoji (two code units), a letter
     // with a combining acute, a space.
     const QString mixed =
         QStringLiteral("a\u202E\u05D0\u05D1\u2067\u0627\u0644\U0001F600e\u0301 \u2069\u202C9");
-    std::printf("%s\n%-30s %9s %9s %9s %9s %9s\n",
-                withoutLimit ? "Pasted into Edit4, without the limit"
-                             : "Pasted into Edit4, with the limit",
-                "", "taken", "paste ms", "key ms", "box ms", "RSS MB");
+    std::printf("Pasted into Edit4, %s\n%-30s %9s %9s %9s %9s %9s\n",
+                withoutLimit ? "without the limit" : "with the limit", "", "taken", "paste ms",
+                "key ms", "box ms", "RSS MB");
     for (const int length : {TEdit::MaxTextLength - 1, 1000000, 5000000}) {
         for (const bool isMixed : {false, true}) {
             Form1->Edit4->clear();
-            QGuiApplication::clipboard()->setText(isMixed ? repeated(mixed, length)
-                                                          : repeated(QStringLiteral("9"), length));
+            QGuiApplication::clipboard()->setText(
+                Repeated(isMixed ? mixed : QStringLiteral("9"), length));
             Form1->Edit4->setFocus();
             QCoreApplication::processEvents();
-            QElapsedTimer start;
-            start.start();
-            QTest::keyClick(Form1->windowHandle(), Qt::Key_V, Qt::ControlModifier);
-            QCoreApplication::sendPostedEvents();
-            QCoreApplication::processEvents();
-            const double paste = MsSince(start);
+            const double paste = KeyToPaint(Qt::Key_V, Qt::ControlModifier);
             const bool taken = Form1->Edit4->text().size() == length;
             Form1->Edit4->end(false);
-            start.start();
-            QTest::keyClick(Form1->windowHandle(), Qt::Key_Z);
-            QCoreApplication::sendPostedEvents();
-            QCoreApplication::processEvents();
-            const double key = MsSince(start);
+            const double key = KeyToPaint(Qt::Key_Z);
             const double box = ClickToPaint(Form1->Button2, true);
             Form1->Edit4->setFocus();
             Form1->Edit4->selectAll();
             QTest::keyClick(Form1->windowHandle(), Qt::Key_Delete);
             QGuiApplication::clipboard()->clear();
-            QCoreApplication::sendPostedEvents();
-            QCoreApplication::processEvents();
-            const QByteArray what =
-                QStringLiteral("  %1 %2").arg(length).arg(isMixed ? "mixed" : "digits").toUtf8();
-            std::printf("%-30s %9s %9.1f %9.1f %9.1f %9.1f\n", what.constData(),
-                        taken ? "whole" : "refused", paste, key, box, ResidentMb());
+            Settle();
+            std::printf("  %-28s %9s %9.1f %9.1f %9.1f %9.1f\n",
+                        qPrintable(QString("%1 %2").arg(length).arg(isMixed ? "mixed" : "digits")),
+                        taken ? "whole" : "refused", paste, key, box,
+                        statusMiB(0, "VmRSS").value_or(-1));
             std::fflush(stdout);
         }
     }
@@ -305,9 +229,7 @@ int main(int argc, char *argv[])
                 if (arguments.contains(QStringLiteral("--paste"))) {
                     PasteBenchmark(arguments.contains(QStringLiteral("--without-limit")));
                 } else {
-                    if (!arguments.contains(QStringLiteral("--error-box")))
-                        Benchmark();
-                    ErrorBoxBenchmark();
+                    Benchmark(arguments.contains(QStringLiteral("--error-box")));
                 }
             }
             Form1->close();

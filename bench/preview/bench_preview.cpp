@@ -1,35 +1,30 @@
 // The preview's cost: the running program beside the floors any Qt program of its kind pays
-// (instructions a tick, CPU, peak memory), and one frame of the rasteriser on each path.
-// docs/performance.md says how to read the figures.
+// (instructions a tick, CPU, peak memory), and one frame of the rasteriser on each path; see
+// docs/performance.md.
 //
 //   bench_preview [--x-server PID] [--rounds R] [--seconds S] [--ticks N] [--frames N]
-//       the whole set, through bench/preview/run.sh (an X server of its own, whose pid the CPU
-//       part needs): callgrind over N ticks (default 334, one direction of the animation) of
-//       each program and N frames (20) of the rasteriser; CPU in R rounds (3) of S seconds (6)
-//   bench_preview --window visible|hidden [--ticks N]    the window, spheres shown or hidden
-//   bench_preview --floor timer|image [--ticks N]        floor (a) or (b) (see modes.h)
-//   bench_preview --frames N --path P                    the rasteriser at the widest state
-//   bench_preview --screens DIR                          PNGs of the window (see modes.h)
+//       the whole set (bench/run.sh preview gives it the X server's pid, which CPU needs):
+//       callgrind over N ticks (334, one direction of the animation) of each program and N
+//       frames (20) of the rasteriser; CPU in R rounds (3) of S seconds (6)
+//   bench_preview --window visible|hidden | --floor timer|image [--ticks N]    one program
+//   bench_preview --frames N --path P | --screens DIR      the rasteriser alone; PNGs (modes.h)
 //
-// A program's instructions are counted between two marks (callgrindmarks.h), every thread
-// included; tintalo's are its window's here on a clock that moves exactly 30 ms a tick. CPU is
-// what the kernel books to all the process's threads (/proc/PID/task/*/schedstat) once start-up
-// has settled, and the X server's over the same time, with the server pinned to CPU 0 and each
-// program run beside it and on CPU 1; the programs take turns, medians of the rounds.
+// CPU is what the kernel books to all the process's threads (/proc/PID/task/*/schedstat) once
+// start-up has settled, and the X server's over the same time, the server pinned to CPU 0 and
+// each program run beside it and on CPU 1; the programs take turns, medians of the rounds.
 
+#include "benchtools.h"
 #include "modes.h"
+#include "rasterizer.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
-#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -46,25 +41,14 @@ struct Options
 struct Program
 {
     const char *label;
-    QString executable; // as it runs for the CPU figures, with `mode` unless it is tintalo
-    QStringList mode;   // this program's mode that callgrind counts, with --ticks N added
+    QStringList mode; // what callgrind counts, with --ticks N added; the CPU figures run it too,
+    bool real;        // or, for tintalo, the real executable
 };
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 
 QString loadAverage()
 {
     QFile file("/proc/loadavg");
-    if (!file.open(QIODevice::ReadOnly))
-        return "?";
-    return QString::fromLatin1(file.readAll()).section(' ', 0, 2);
+    return file.open(QIODevice::ReadOnly) ? QString(file.readAll()).section(' ', 0, 2) : "?";
 }
 
 // Nanoseconds on a CPU, all threads of the process together (the threads present now: a thread
@@ -83,107 +67,82 @@ std::optional<qint64> cpuNanoseconds(qint64 pid)
     return sum;
 }
 
-std::optional<double> peakMiB(qint64 pid)
-{
-    QFile status(QString("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    return std::nullopt;
-}
-
 struct Sample
 {
     double cpu = 0, xCpu = 0, peakMiB = 0; // % of one core, % of one core, MiB
 };
 
-void stop(QProcess &process)
-{
-    process.terminate();
-    if (!process.waitForFinished(5000))
-        process.kill();
-    process.waitForFinished();
-}
-
 // One run of `program` pinned to `cpu`: settles, then measures it and the X server.
-std::optional<Sample> measureOnce(const Program &program, int cpu, qint64 xServer, qint64 seconds)
+std::optional<Sample> measureOnce(const Program &program, int cpu, const Options &options)
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.setStandardOutputFile(QProcess::nullDevice());
-    const bool self = program.executable == QCoreApplication::applicationFilePath();
-    process.start("taskset", QStringList{"-c", QString::number(cpu), program.executable} +
-                                 (self ? program.mode : QStringList()));
+    const QStringList self{QCoreApplication::applicationFilePath()};
+    process.start("taskset",
+                  QStringList{"-c", QString::number(cpu)} +
+                      (program.real ? QStringList{TINTALO_EXECUTABLE} : self + program.mode));
     if (!process.waitForStarted())
         return std::nullopt;
     const qint64 pid = process.processId(); // taskset runs the program in its own place
     QThread::msleep(2000);
     const std::optional<qint64> before = cpuNanoseconds(pid);
-    const std::optional<qint64> xBefore = cpuNanoseconds(xServer);
+    const std::optional<qint64> xBefore = cpuNanoseconds(options.xServer);
     QElapsedTimer wall;
     wall.start();
-    QThread::sleep(seconds);
+    QThread::sleep(options.seconds);
     const std::optional<qint64> after = cpuNanoseconds(pid);
-    const std::optional<qint64> xAfter = cpuNanoseconds(xServer);
+    const std::optional<qint64> xAfter = cpuNanoseconds(options.xServer);
     const double elapsed = double(wall.nsecsElapsed());
-    const std::optional<double> peak = peakMiB(pid);
-    stop(process);
+    const std::optional<double> peak = statusMiB(pid, "VmHWM");
+    process.terminate();
+    if (!process.waitForFinished(5000))
+        process.kill();
+    process.waitForFinished();
     if (!before || !after || !xBefore || !xAfter || !peak)
         return std::nullopt;
     return Sample{100.0 * double(*after - *before) / elapsed,
                   100.0 * double(*xAfter - *xBefore) / elapsed, *peak};
 }
 
-// The instructions in callgrind's dump of the span that the marks bracket.
-std::optional<double> bracketedCount(const QString &outFile)
-{
-    // callgrind writes the dump taken at the end mark as outFile.1 (and the rest at exit).
-    QFile dump(outFile + ".1");
-    if (!dump.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    std::optional<double> count;
-    for (const QByteArray &line : dump.readAll().split('\n'))
-        if (line.startsWith("summary:") || line.startsWith("totals:"))
-            count = line.mid(line.indexOf(':') + 1).trimmed().split(' ').first().toDouble();
-    return count;
-}
-
-// Runs every job under callgrind side by side (counts do not mind sharing the machine) and
-// returns each one's bracketed count, with its standard output.
+// This program with `arguments` under callgrind: the count of the span the marks bracket, its
+// standard output.
 struct CountJob
 {
-    QString executable;
     QStringList arguments;
-    std::optional<double> count;
-    QString output;
+    std::optional<double> count = {};
+    QString output = {};
 };
 
+// Side by side: counts do not mind sharing the machine.
 void runCounts(std::vector<CountJob> &jobs, const QString &directory)
 {
     std::vector<std::unique_ptr<QProcess>> processes;
     for (std::size_t i = 0; i < jobs.size(); ++i) {
-        auto process = std::make_unique<QProcess>();
-        process->setProcessChannelMode(QProcess::SeparateChannels);
-        process->setStandardErrorFile(QString("%1/job%2.log").arg(directory).arg(i));
-        process->start(
+        processes.push_back(std::make_unique<QProcess>());
+        processes[i]->setStandardErrorFile(QString("%1/job%2.log").arg(directory).arg(i));
+        processes[i]->start(
             "valgrind",
             QStringList{"--tool=callgrind",
                         QString("--callgrind-out-file=%1/job%2.out").arg(directory).arg(i),
                         "--zero-before=tintaloBenchCountBegin",
-                        "--dump-before=tintaloBenchCountEnd", jobs[i].executable} +
+                        "--dump-before=tintaloBenchCountEnd",
+                        QCoreApplication::applicationFilePath()} +
                 jobs[i].arguments);
-        processes.push_back(std::move(process));
     }
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         processes[i]->waitForFinished(-1);
         jobs[i].output = QString::fromLocal8Bit(processes[i]->readAllStandardOutput()).trimmed();
-        jobs[i].count = bracketedCount(QString("%1/job%2.out").arg(directory).arg(i));
+        // The dump taken at the end mark is the first (.1); the rest is dumped at exit.
+        QFile dump(QString("%1/job%2.out.1").arg(directory).arg(i));
+        if (dump.open(QIODevice::ReadOnly))
+            for (const QByteArray &line : dump.readAll().split('\n'))
+                if (line.startsWith("summary:") || line.startsWith("totals:"))
+                    jobs[i].count =
+                        line.mid(line.indexOf(':') + 1).trimmed().split(' ')[0].toDouble();
         if (!jobs[i].count)
-            std::fprintf(stderr, "callgrind found no count for %s %s (log: %s/job%zu.log)\n",
-                         qPrintable(jobs[i].executable), qPrintable(jobs[i].arguments.join(' ')),
-                         qPrintable(directory), i);
+            std::fprintf(stderr, "callgrind found no count for %s (log: %s/job%zu.log)\n",
+                         qPrintable(jobs[i].arguments.join(' ')), qPrintable(directory), i);
     }
 }
 
@@ -192,38 +151,26 @@ QString figure(std::optional<double> value, const char *format)
     return value ? QString::asprintf(format, *value) : QString("–");
 }
 
-QString instructions(std::optional<double> count)
-{
-    if (!count)
-        return "–";
-    return *count >= 1e6 ? QString::asprintf("%.2f M", *count / 1e6)
-                         : QString::asprintf("%.1f k", *count / 1e3);
-}
-
-void wholeProgram(const QString &self, const Options &options)
+void wholeProgram(const Options &options)
 {
     const std::vector<Program> programs{
-        {"(a) empty Qt window, 30 ms timer", self, {"--floor", "timer"}},
-        {"(b) (a) + cached 545x145 image repaint", self, {"--floor", "image"}},
-        {"spheres hidden (tintalo's window)", self, {"--window", "hidden"}},
-        {"tintalo", QStringLiteral(TINTALO_EXECUTABLE), {"--window", "visible"}},
+        {"(a) empty Qt window, 30 ms timer", {"--floor", "timer"}, false},
+        {"(b) (a) + cached 545x145 image repaint", {"--floor", "image"}, false},
+        {"spheres hidden (tintalo's window)", {"--window", "hidden"}, false},
+        {"tintalo", {"--window", "visible"}, true},
     };
     const std::size_t n = programs.size();
     std::printf("load average at the start: %s\n", qPrintable(loadAverage()));
 
-    // Instructions: every program's ticks and the rasteriser's frames on each path, under
-    // callgrind side by side.
+    // Instructions: every program's ticks and the rasteriser's frames on each path.
     QTemporaryDir directory;
     std::vector<CountJob> jobs;
     for (const Program &program : programs)
-        jobs.push_back(
-            {self, program.mode + QStringList{"--ticks", QString::number(options.ticks)}, {}, {}});
+        jobs.push_back({program.mode + QStringList{"--ticks", QString::number(options.ticks)}});
     const std::vector<SoftwareRasterizer::Path> paths = SoftwareRasterizer::availablePaths();
     for (SoftwareRasterizer::Path path : paths)
-        jobs.push_back({self,
-                        {"--frames", QString::number(options.frames), "--path", pathName(path)},
-                        {},
-                        {}});
+        jobs.push_back({{"--frames", QString::number(options.frames), "--path",
+                         SoftwareRasterizer::pathName(path)}});
     std::printf("counting instructions under callgrind (%lld ticks of each program, %lld frames "
                 "of each rasteriser path)...\n",
                 options.ticks, options.frames);
@@ -247,8 +194,7 @@ void wholeProgram(const QString &self, const Options &options)
                 order.emplace_back(p, c);
         for (int round = 0; round < options.rounds; ++round) {
             for (const auto &[p, c] : order) {
-                if (auto sample =
-                        measureOnce(programs[p], cpus[c], options.xServer, options.seconds))
+                if (auto sample = measureOnce(programs[p], cpus[c], options))
                     samples[p][c].push_back(*sample);
                 else
                     std::fprintf(stderr, "could not measure %s\n", programs[p].label);
@@ -257,7 +203,7 @@ void wholeProgram(const QString &self, const Options &options)
         }
     } else {
         std::printf("CPU: not measured; it needs the X server's process id (--x-server PID): run "
-                    "bench/preview/run.sh\n");
+                    "bench/run.sh preview\n");
     }
     auto cpuOf = [&](std::size_t p, std::size_t c, double Sample::*field) -> std::optional<double> {
         if (c >= cpus.size() || samples[p][c].empty())
@@ -270,23 +216,20 @@ void wholeProgram(const QString &self, const Options &options)
 
     std::printf("load average at the end: %s\n\n", qPrintable(loadAverage()));
     std::printf("CPU: %% of one core, median of the rounds, the program / the X server; "
-                "instructions: every thread, a tick (/b: over floor (b)'s)\n");
-    std::printf("%-40s | %-15s | %-15s | %-10s %6s\n", "program", "beside X (CPU 0)",
-                "apart (CPU 1)", "instr/tick", "/b");
+                "instructions: every thread, a tick\n");
+    std::printf("%-40s | %-15s | %-15s | %s\n", "program", "beside X (CPU 0)", "apart (CPU 1)",
+                "instr/tick");
     for (std::size_t p = 0; p < n; ++p) {
         QString cells;
         for (std::size_t c = 0; c < 2; ++c)
             cells += QString("| %1 / %2 ")
                          .arg(figure(cpuOf(p, c, &Sample::cpu), "%.2f"), 6)
                          .arg(figure(cpuOf(p, c, &Sample::xCpu), "%.2f"), 6);
-        const std::optional<double> perTick =
-            jobs[p].count ? std::optional(*jobs[p].count / double(options.ticks)) : std::nullopt;
-        const std::optional<double> floorB =
-            jobs[1].count ? std::optional(*jobs[1].count / double(options.ticks)) : std::nullopt;
-        std::printf(
-            "%-40s %s| %10s %6s\n", programs[p].label, qPrintable(cells),
-            qPrintable(instructions(perTick)),
-            qPrintable(perTick && floorB ? QString::asprintf("%.2f", *perTick / *floorB) : "–"));
+        const double count = jobs[p].count.value_or(0) / double(options.ticks);
+        std::printf("%-40s %s| %10s\n", programs[p].label, qPrintable(cells),
+                    qPrintable(!count         ? "–"
+                               : count >= 1e6 ? QString::asprintf("%.2f M", count / 1e6)
+                                              : QString::asprintf("%.1f k", count / 1e3)));
     }
     double peak = 0;
     for (const auto &placement : samples[n - 1])
@@ -299,7 +242,7 @@ void wholeProgram(const QString &self, const Options &options)
     std::printf("\nThe rasteriser, one frame at the widest state, callgrind over %lld frames:\n",
                 options.frames);
     for (std::size_t j = n; j < jobs.size(); ++j) {
-        const QString asked = pathName(paths[j - n]);
+        const QString asked = SoftwareRasterizer::pathName(paths[j - n]);
         if (jobs[j].count)
             std::printf("  %-10s %6.2f M instructions%s\n", qPrintable(asked),
                         *jobs[j].count / double(options.frames) / 1e6,
@@ -316,16 +259,6 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
-    auto usage = [] {
-        std::fprintf(stderr,
-                     "usage: bench_preview [--x-server PID] [--rounds R] [--seconds S] [--ticks N]"
-                     " [--frames N]\n"
-                     "       bench_preview --screens DIR\n"
-                     "       bench_preview --window visible|hidden [--ticks N]\n"
-                     "       bench_preview --floor timer|image [--ticks N]\n"
-                     "       bench_preview --frames N --path portable|ssse3|sse4|avx2|neon\n");
-        return 2;
-    };
     const int ticks = args.size() == 4 && args[2] == "--ticks" ? args[3].toInt() : 0;
     if ((args.size() == 2 || ticks > 0) && args[0] == "--window")
         return runWindow(args[1], ticks);
@@ -334,7 +267,7 @@ int main(int argc, char *argv[])
     if (args.size() == 2 && args[0] == "--screens")
         return takeScreens(args[1]);
     if (args.size() == 4 && args[0] == "--frames" && args[2] == "--path")
-        return drawFrames(args[1].toInt(), pathNamed(args[3]));
+        return drawFrames(args[1].toInt(), args[3]);
 
     Options options;
     const std::map<QString, qint64 *> numbers{{"--x-server", &options.xServer},
@@ -345,10 +278,12 @@ int main(int argc, char *argv[])
     for (int i = 0; i < args.size(); i += 2) {
         bool ok = false;
         const qint64 value = args.value(i + 1).toLongLong(&ok);
-        if (!numbers.count(args[i]) || !ok || value <= 0)
-            return usage();
+        if (!numbers.count(args[i]) || !ok || value <= 0) {
+            std::fputs("usage: see the top of bench/preview/bench_preview.cpp\n", stderr);
+            return 2;
+        }
         *numbers.at(args[i]) = value;
     }
-    wholeProgram(QCoreApplication::applicationFilePath(), options);
+    wholeProgram(options);
     return 0;
 }

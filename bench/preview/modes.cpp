@@ -1,7 +1,7 @@
 #include "modes.h"
 
-#include "callgrindmarks.h"
 #include "designcamera.h"
+#include "rasterizer.h"
 #include "tanimationclock.h"
 #include "tform1.h"
 #include "tshape3d.h"
@@ -10,6 +10,7 @@
 #include <QBackingStore>
 #include <QBasicTimer>
 #include <QDir>
+#include <QEvent>
 #include <QPainter>
 #include <QPaintEvent>
 
@@ -17,7 +18,56 @@
 #include <cstdio>
 #include <memory>
 
+// Two empty functions that bracket what an instruction count measures: callgrind, run with
+//   --zero-before=tintaloBenchCountBegin --dump-before=tintaloBenchCountEnd
+// throws away what came before the first and writes its counts out when the second is entered.
+// C names, so that the options match whatever the compiler's name mangling.
+extern "C" {
+[[gnu::noinline]] inline void tintaloBenchCountBegin()
+{
+    asm volatile("");
+}
+[[gnu::noinline]] inline void tintaloBenchCountEnd()
+{
+    asm volatile("");
+}
+}
+
 namespace {
+
+// Brackets `count` timer events of `ticking` (a program's animation ticks) after `warmUp` of them,
+// then quits. Each tick is counted whole: its timer event and everything the event loop does
+// before the next one (the paint, the flush to the X server, the wait).
+class TickSpan : public QObject
+{
+public:
+    TickSpan(QObject *ticking, int count, int warmUp = 30)
+        : QObject(ticking), m_count(count), m_warmUp(warmUp)
+    {
+        ticking->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::Timer)
+            return false;
+        if (m_seen == m_warmUp)
+            tintaloBenchCountBegin();
+        if (m_seen == m_warmUp + m_count) {
+            tintaloBenchCountEnd();
+            QCoreApplication::exit(0);
+            return true;
+        }
+        ++m_seen;
+        return false;
+    }
+
+private:
+    const int m_count;
+    const int m_warmUp;
+    int m_seen = 0;
+};
 
 // Test clock for the rasteriser's frames and the screenshots: nothing moves unless we move it.
 double g_now = 0;
@@ -115,26 +165,16 @@ int runFloor(const QString &kind, int ticks)
     return QApplication::exec();
 }
 
-QString pathName(SoftwareRasterizer::Path path)
-{
-    return SoftwareRasterizer::pathName(path);
-}
-
-SoftwareRasterizer::Path pathNamed(const QString &name)
-{
-    for (const SoftwareRasterizer::Path path : SoftwareRasterizer::availablePaths())
-        if (pathName(path) == name)
-            return path;
-    return SoftwareRasterizer::Path::Portable;
-}
-
-int drawFrames(int frames, SoftwareRasterizer::Path path)
+int drawFrames(int frames, const QString &pathName)
 {
     std::unique_ptr<TForm1> form = loadFormOnTestClock();
     advance(10); // Sphere1 100 wide, Sphere2 at x-scale 20
     const TViewport3D *viewport = form->Viewport3D1;
     SoftwareRasterizer rasterizer;
-    rasterizer.setPath(path);
+    rasterizer.setPath(SoftwareRasterizer::Path::Portable);
+    for (const SoftwareRasterizer::Path path : SoftwareRasterizer::availablePaths())
+        if (SoftwareRasterizer::pathName(path) == pathName)
+            rasterizer.setPath(path);
     const qreal dpr = viewport->devicePixelRatioF();
     rasterizer.resize(QSize(qRound(viewport->width() * dpr), qRound(viewport->height() * dpr)));
     const QMatrix4x4 viewProjection = DesignCamera::viewProjectionMatrix(QSizeF(viewport->size()));
@@ -152,7 +192,7 @@ int drawFrames(int frames, SoftwareRasterizer::Path path)
     for (int i = 0; i < frames; ++i)
         draw();
     tintaloBenchCountEnd();
-    std::printf("%s\n", qPrintable(pathName(rasterizer.path())));
+    std::printf("%s\n", qPrintable(SoftwareRasterizer::pathName(rasterizer.path())));
     return 0;
 }
 

@@ -1,10 +1,7 @@
 #pragma once
 
-// The programs that bench_preview runs as modes of itself: the window and the two floors it is
-// measured against, the rasteriser alone, and the screenshots. Each expects a QApplication and
+// The programs that bench_preview runs as modes of itself. Each expects a QApplication and
 // returns the process's exit status.
-
-#include "rasterizer.h"
 
 #include <QString>
 
@@ -17,14 +14,10 @@ int runWindow(const QString &mode, int ticks);
 // ("image": the preview with the drawing of the scene taken away). Ticks as for runWindow.
 int runFloor(const QString &kind, int ticks);
 
-// `frames` drawings of the scene at its widest on `path`, bracketed for callgrind; prints the
-// path taken (an unavailable one falls back to the portable path).
-int drawFrames(int frames, SoftwareRasterizer::Path path);
+// `frames` drawings of the scene at its widest on the path of that name ("portable", "sse4",
+// "avx2", "neon"...), bracketed for callgrind; prints the path taken (the portable one where the
+// processor has none of that name).
+int drawFrames(int frames, const QString &pathName);
 
 // PNGs of the window at chosen animation times and after two conversions, into `directory`.
 int takeScreens(const QString &directory);
-
-QString pathName(SoftwareRasterizer::Path path);
-// The path of that name ("portable", "sse4", "avx2", "neon"...), or the portable one where this
-// processor has none of that name.
-SoftwareRasterizer::Path pathNamed(const QString &name);

@@ -1,8 +1,7 @@
 // Linked into a copy of a program so that it ends once its first frame is painted and flushed:
-// what it does up to its first frame and nothing after (see run.sh). The hook runs when the
-// application object is made. When the launcher names a file (TINTALO_BENCH_FIRSTFRAME) and its
-// launch time (TINTALO_BENCH_T0_NS, CLOCK_MONOTONIC nanoseconds), the hook appends to that file
-// the milliseconds from launch to the flushed frame.
+// what it does up to its first frame and nothing after (see bench/run.sh). The hook runs when the
+// application object is made. When the launcher gives its launch time (TINTALO_BENCH_T0_NS,
+// CLOCK_MONOTONIC nanoseconds), the hook prints the milliseconds from launch to the flushed frame.
 #include <QCoreApplication>
 #include <QEvent>
 #include <QTimer>
@@ -15,14 +14,12 @@
 namespace {
 void NoteAndExit()
 {
-    const char *path = std::getenv("TINTALO_BENCH_FIRSTFRAME");
-    const char *t0 = std::getenv("TINTALO_BENCH_T0_NS");
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    if (FILE *file = path && t0 ? std::fopen(path, "a") : nullptr) {
+    if (const char *t0 = std::getenv("TINTALO_BENCH_T0_NS")) {
         const long long ns = now.tv_sec * 1000000000LL + now.tv_nsec - std::atoll(t0);
-        std::fprintf(file, "%.3f\n", double(ns) / 1e6);
-        std::fclose(file);
+        std::printf("%.3f\n", double(ns) / 1e6);
+        std::fflush(stdout);
     }
     std::_Exit(0); // no teardown: destroying the font database costs as much as building it
 }

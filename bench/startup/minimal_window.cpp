@@ -1,5 +1,5 @@
 // The start-up baseline: the least a Qt Widgets program must do to show a window of tintalo's
-// size with some text in it. run.sh times tintalo against this.
+// size with some text in it. bench/run.sh startup times tintalo against this.
 #include <QApplication>
 #include <QLabel>
 #include <QWidget>

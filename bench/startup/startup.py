@@ -1,17 +1,14 @@
 #!/usr/bin/python3
 """Start-up of tintalo beside a minimal Qt window, both built with firstpaint_hook.cpp, which ends
-each at its first flushed frame. Run by run.sh on its own Xvfb and D-Bus session.
+each at its first flushed frame (bench/run.sh startup gives them an Xvfb and a D-Bus session).
 
     startup.py RUNS TINTALO MINIMAL
 
-Time: RUNS launches each, alternating, with a pause before each (back to back, every step runs
-slower on a virtual machine), after one unmeasured launch each that fills the page cache and the
-font caches; the hook notes the milliseconds from launch to its flushed frame. Printed: the
-medians and their ratio (target: at most 1.15).
-
-Instructions: each program under callgrind up to its first frame, after a warm-up run: all threads
-and the main thread alone (tintalo looks its font up on a thread of its own while the main thread
-makes the QApplication). They hold still on a busy machine; the times do not.
+Time: after one unmeasured launch each (page cache, font caches), RUNS launches each, alternating,
+with a pause before each (back to back every step runs slower on a virtual machine); the hook prints
+the milliseconds from launch to its flushed frame; medians and their ratio (target: 1.15 at most).
+Instructions: each program under callgrind up to its first frame after a warm-up run, all threads
+and the main thread alone. They hold still on a busy machine; the times do not.
 """
 
 import os
@@ -22,17 +19,15 @@ import tempfile
 import time
 
 
-def launch_ms(program, notes):
-    env = dict(os.environ, QT_QPA_PLATFORM="xcb", TINTALO_BENCH_FIRSTFRAME=notes,
-               TINTALO_BENCH_T0_NS=str(time.monotonic_ns()))
-    subprocess.run([program], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                   timeout=30, check=True)
-    with open(notes) as file:
-        return float(file.read().split()[-1])
+def launch_ms(program):
+    env = dict(os.environ, QT_QPA_PLATFORM="xcb", TINTALO_BENCH_T0_NS=str(time.monotonic_ns()))
+    done = subprocess.run([program], env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                          timeout=30, check=True)
+    return float(done.stdout.split()[-1])
 
 
 def count(program, workdir, name):
-    """(all threads, main thread) up to the first frame."""
+    """Instructions up to the first frame: (all threads, main thread)."""
     out = os.path.join(workdir, name + ".out")
     for _ in range(2):  # the first run warms the caches
         subprocess.run(["valgrind", "--tool=callgrind", "--separate-threads=yes",
@@ -53,14 +48,13 @@ def main():
     runs = int(sys.argv[1])
     programs = {"tintalo": sys.argv[2], "minimal": sys.argv[3]}
     with tempfile.TemporaryDirectory() as workdir:
-        notes = os.path.join(workdir, "notes")
         for program in programs.values():
-            launch_ms(program, notes)
+            launch_ms(program)
         times = {name: [] for name in programs}
         for _ in range(runs):
             for name, program in programs.items():
                 time.sleep(0.3)
-                times[name].append(launch_ms(program, notes))
+                times[name].append(launch_ms(program))
         counts = {name: count(program, workdir, name) for name, program in programs.items()}
 
     medians = {name: statistics.median(values) for name, values in times.items()}

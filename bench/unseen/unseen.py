@@ -1,10 +1,10 @@
 #!/usr/bin/python3
-"""What the program wakes up for while its window cannot be seen. Run by run.sh on its own Xvfb
-(no window manager, no compositor). Each program's window goes through five phases of SECONDS,
-after a second's settling: shown; unmapped (xdotool windowunmap); minimised (as a window manager
-iconifies: WM_STATE Iconic and unmapped); covered wholly by a second client's window; shown again.
-Printed per second, from /proc/PID/task/*/: the main thread's context switches (its wake-ups: the
-clock's timer and every paint run there), all threads', and CPU as % of one core."""
+"""What the program wakes up for while its window cannot be seen, on an Xvfb with no window
+manager and no compositor (bench/run.sh unseen). Each program's window goes through five phases
+of SECONDS, after a second's settling: shown; unmapped; minimised (as a window manager iconifies:
+WM_STATE Iconic and unmapped); covered wholly by a second client's window; shown again. Printed
+per second, from /proc/PID/task/*/: the main thread's context switches (its wake-ups: the clock's
+timer and every paint run there), all threads', and CPU as % of one core."""
 
 import argparse
 import os
@@ -33,8 +33,8 @@ def sample(pid):
     return threads
 
 
-def measure(pid, seconds, settle):
-    time.sleep(settle)
+def measure(pid, seconds):
+    time.sleep(1)  # the phase settles
     before = sample(pid)
     start = time.monotonic()
     time.sleep(seconds)
@@ -67,7 +67,7 @@ def cover(disp, window):
     return lid
 
 
-def run(program, seconds, settle):
+def run(program, seconds):
     disp = display.Display()
     proc = subprocess.Popen([program], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
@@ -75,18 +75,19 @@ def run(program, seconds, settle):
         if window is None:
             raise RuntimeError(f"{program}: no window")
         time.sleep(1)  # start-up settles
-        rows = [("shown", measure(proc.pid, seconds, settle))]
-        subprocess.run(["xdotool", "windowunmap", str(window.id)], check=True)
-        rows.append(("unmapped", measure(proc.pid, seconds, settle)))
-        subprocess.run(["xdotool", "windowmap", str(window.id)], check=True)
+        rows = [("shown", measure(proc.pid, seconds))]
+        window.unmap()
+        disp.sync()
+        rows.append(("unmapped", measure(proc.pid, seconds)))
+        window.map()
         iconify(disp, window, True)
-        rows.append(("minimised", measure(proc.pid, seconds, settle)))
+        rows.append(("minimised", measure(proc.pid, seconds)))
         iconify(disp, window, False)
         lid = cover(disp, window)
-        rows.append(("covered", measure(proc.pid, seconds, settle)))
+        rows.append(("covered", measure(proc.pid, seconds)))
         lid.destroy()
         disp.sync()
-        rows.append(("shown again", measure(proc.pid, seconds, settle)))
+        rows.append(("shown again", measure(proc.pid, seconds)))
         if proc.poll() is not None:
             raise RuntimeError(f"{program} ended early")
         return rows
@@ -103,7 +104,7 @@ def main():
     parser.add_argument("--seconds", type=float, default=10)
     args = parser.parse_args()
     args.programs = args.programs or [args.default]
-    results = [run(p, args.seconds, settle=1) for p in args.programs]
+    results = [run(p, args.seconds) for p in args.programs]
     print(f"{args.seconds:g} s a phase; load average {os.getloadavg()[0]:.1f} at the end; "
           "per second, for each program: main-thread wake-ups, all threads', CPU %")
     for r, (phase, _) in enumerate(results[0]):

@@ -1,12 +1,12 @@
 #pragma once
 
-// The general conversion of ParseDecimalNumberText, which the tests, the fuzz targets and
-// bench_parse hold the program's shortcut to: its two stages apart, and a way to choose either
-// conversion. The two share nothing but the syntax check: the program's (core/numbertext.cpp)
-// goes from the digits straight to the colour and never forms the rounded value; this one
-// (decimaltoextended.cpp) forms stage 1's rounded value exactly with big integers, and stage 2
-// then truncates its bits. Both use integers only, so they give the same bits on every
-// platform, whatever its long double is. Uses the core only.
+// The general conversion of ParseDecimalNumberText, which the tests and the fuzz targets hold the
+// program's shortcut to: its two stages apart, and a way to choose either conversion. The two share
+// nothing but the syntax check: the program's (core/numbertext.cpp) goes from the digits straight
+// to the colour and never forms the rounded value; this one (decimaltoextended.cpp) forms stage 1's
+// rounded value exactly with big integers, and stage 2 then truncates its bits. Both use integers
+// only, so they give the same bits on every platform, whatever its long double is. Uses the core
+// only.
 
 #include "colorvalue.h"
 #include "numbertext_p.h"
