@@ -132,23 +132,8 @@ build_qt() {
         # Half-built Qts of other configurations are never taken up again: gigabytes each.
         find "$cache" -maxdepth 1 -name 'qt-build-*' ! -name "qt-build-$qt_hash*" \
             -exec rm -rf {} +
-        mkdir -p "$qt_work/apt/lists/partial" "$qt_work/apt/cache/archives/partial"
-        # A private sources list with deb-src lines: the machine's own apt setup is untouched.
-        local keyring=/usr/share/keyrings/debian-archive-keyring.gpg
-        local suite
-        for suite in "debian bookworm" "debian bookworm-updates" "debian-security bookworm-security"; do
-            echo "deb-src [signed-by=$keyring] http://deb.debian.org/${suite% *} ${suite#* } main"
-        done >"$qt_work/apt/sources.list"
-        local apt_private=(-o "Dir::Etc::SourceList=$qt_work/apt/sources.list"
-            -o Dir::Etc::SourceParts=/dev/null -o "Dir::State::Lists=$qt_work/apt/lists"
-            -o "Dir::Cache=$qt_work/apt/cache" -o APT::Sandbox::User=root)
-        (
-            cd "$qt_work"
-            timeout 600 apt-get "${apt_private[@]}" update -qq
-            timeout 900 apt-get "${apt_private[@]}" source --download-only -qq \
-                "qt6-base=$qt_version"
-            dpkg-source --no-check -x qt6-base_*.dsc src >/dev/null
-        )
+        bash scripts/debian-source.sh "qt6-base=$qt_version" "$qt_work"
+        (cd "$qt_work" && dpkg-source --no-check -x qt6-base_*.dsc src >/dev/null)
         [[ ! -f $qt_patch ]] || patch -d "$qt_work/src" -p1 <"$qt_patch"
         printf '%s' "$qt_toolchain" >"$qt_work/toolchain.cmake"
         if ! timeout 900 cmake -G Ninja -S "$qt_work/src" -B "$qt_work/build" \

@@ -10,7 +10,7 @@
 # Run scripts/test-cross.sh once first: it installs the cross compilers and the target
 # architectures' packages. The plugin (tests/plugin/insn.c) is built from Debian's own qemu
 # source, for the qemu-user installed, against its plugin header and glib; the source is fetched
-# once, through a private sources list with a deb-src line, into build-qemu-plugin/.
+# once (scripts/debian-source.sh) into build-qemu-plugin/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 frames=${1:-20}
@@ -22,29 +22,14 @@ for tool in qemu-aarch64 qemu-arm aarch64-linux-gnu-g++ arm-linux-gnueabihf-g++;
 done
 sudo=()
 [[ $(id -u) -eq 0 ]] || sudo=(sudo)
-for needed in "dpkg-source:dpkg-dev" "xz:xz-utils" "pkg-config:pkg-config"; do
-    command -v "${needed%%:*}" >/dev/null ||
-        DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${needed#*:}"
-done
-pkg-config --exists glib-2.0 ||
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq libglib2.0-dev
+needed=(dpkg-dev xz-utils pkg-config libglib2.0-dev)
+dpkg-query -W "${needed[@]}" >/dev/null 2>&1 ||
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${needed[@]}"
 
 if [[ ! -f $plugin ]]; then
     echo "== the plugin, from Debian's qemu source"
-    mkdir -p "$work/apt/lists/partial" "$work/apt/cache/archives/partial" "$work/source"
-    keyring=/usr/share/keyrings/debian-archive-keyring.gpg
-    cat >"$work/apt/sources.list" <<LIST
-deb-src [signed-by=$keyring] http://deb.debian.org/debian bookworm main
-deb-src [signed-by=$keyring] http://deb.debian.org/debian bookworm-updates main
-deb-src [signed-by=$keyring] http://deb.debian.org/debian-security bookworm-security main
-LIST
-    # The download goes where the user running this writes, so apt needs no sandbox user.
-    apt_private=(-o "Dir::Etc::SourceList=$work/apt/sources.list" -o Dir::Etc::SourceParts=/dev/null
-                 -o "Dir::State::Lists=$work/apt/lists" -o "Dir::Cache=$work/apt/cache"
-                 -o "APT::Sandbox::User=$(id -un)")
-    apt-get "${apt_private[@]}" update -qq
     version=$(dpkg-query -W -f='${source:Version}' qemu-user)
-    (cd "$work/source" && apt-get "${apt_private[@]}" source --download-only -qq "qemu=$version")
+    bash "$root/scripts/debian-source.sh" "qemu=$version" "$work/source"
     # Only the plugin and its header, from the upstream tarball.
     tarball=$(ls "$work"/source/qemu_*.orig.tar.*)
     tar -xf "$tarball" -C "$work/source" --wildcards '*/tests/plugin/insn.c' \
