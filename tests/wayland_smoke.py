@@ -42,6 +42,8 @@ EDIT4 = (168, 291)
 BUTTON2 = (532, 319)
 EXIT_BUTTON = (400, 484)
 SPHERE1 = (182, 463)
+# A point of the X screen (1024x768) outside weston's output window (800x640 at its top left).
+OUTSIDE_WESTON = (1000, 740)
 
 # weston's own desktop, without the panel (its clock would only cost time) and without the
 # on-screen keyboard client, which weston otherwise starts for text input.
@@ -178,6 +180,11 @@ class Session:
         from Xlib import X
         from Xlib.ext import xtest
         x, y = self.screen_point(point)
+        # weston's X11 backend moves its pointer by the differences between X's motion events,
+        # and a motion that comes as its window is first mapped can be missed, leaving its
+        # pointer off by that much for good. A crossing event carries the absolute position: the
+        # pointer leaves weston's window for the free corner of the X screen and comes back.
+        xtest.fake_input(self.x, X.MotionNotify, x=OUTSIDE_WESTON[0], y=OUTSIDE_WESTON[1])
         xtest.fake_input(self.x, X.MotionNotify, x=x, y=y)
         xtest.fake_input(self.x, X.ButtonPress, 1)
         xtest.fake_input(self.x, X.ButtonRelease, 1)
