@@ -4,6 +4,8 @@
 #
 #   bash scripts/deps.sh           what building and running need (scripts/run.sh)
 #   bash scripts/deps.sh --test    that, and the tools of the tests and benchmarks (scripts/test.sh)
+#   bash scripts/deps.sh [--test] PACKAGE...    and these too (the Windows and ARM scripts'; a
+#                                               name may carry its architecture: qt6-base-dev:arm64)
 set -euo pipefail
 
 packages=(
@@ -36,24 +38,33 @@ test_packages=(
     dbus-daemon valgrind xdotool
 )
 
-case "${1:-}" in
-    "") ;;
-    --test) packages+=("${test_packages[@]}") ;;
-    *) echo "usage: deps.sh [--test]" >&2; exit 2 ;;
-esac
+if [[ ${1:-} == --test ]]; then
+    packages+=("${test_packages[@]}")
+    shift
+fi
+for p in "$@"; do
+    [[ $p =~ ^[a-z0-9][a-z0-9.+-]+(:[a-z0-9]+)?$ ]] ||
+        { echo "usage: deps.sh [--test] [PACKAGE[:ARCHITECTURE]...]" >&2; exit 2; }
+    packages+=("$p")
+done
 
 # On a machine with foreign architectures (the ARM cross builds add arm64 and armhf) dpkg
-# answers for each architecture; only the machine's own or an architecture-independent one counts.
+# answers for each architecture; only the one asked for (the machine's own unless the name says)
+# or an architecture-independent one counts.
 native=$(dpkg --print-architecture)
 missing=()
 for p in "${packages[@]}"; do
+    arch=$native
+    [[ $p != *:* ]] || arch=${p#*:}
     status=$(dpkg-query -W -f='${Architecture} ${Status}\n' "$p" 2>/dev/null || true)
-    grep -qE "^($native|all) install ok installed$" <<<"$status" || missing+=("$p")
+    grep -qE "^($arch|all) install ok installed$" <<<"$status" || missing+=("$p")
 done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 
 sudo=()
 [[ $(id -u) -eq 0 ]] || sudo=(sudo)
 echo "Installing: ${missing[*]}"
-"${sudo[@]}" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# Another apt-get (a second script started at the same time) is waited for, not failed on.
+apt_get() { DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=900 "$@"; }
+apt_get update -qq
+apt_get install -y -qq --no-install-recommends "${missing[@]}"

@@ -29,34 +29,17 @@ declare -A qemu=([arm64]=qemu-aarch64 [armhf]=qemu-arm) # for the log: the toolc
 
 sudo=()
 [[ $(id -u) -eq 0 ]] || sudo=(sudo)
-apt_get() {
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=900 "$@"
-}
-
 installing=$SECONDS
 echo "== packages"
-# The build machine's own: compiler, CMake, Ninja, Qt's moc and uic, fonts, dpkg-dev.
-bash scripts/deps.sh
-
-added=0
 for arch in "${presets[@]}"; do
     [[ -n "${packages[$arch]:-}" ]] || { echo "unknown architecture: $arch" >&2; exit 2; }
-    if ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
+    dpkg --print-foreign-architectures | grep -qx "$arch" ||
         "${sudo[@]}" dpkg --add-architecture "$arch"
-        added=1
-    fi
 done
-missing=()
-# python3-seccomp: cmake/qemu-user.py, which lets Qt start child processes under qemu.
-for p in qemu-user python3-seccomp $(for arch in "${presets[@]}"; do echo "${packages[$arch]}"; done); do
-    status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
-    [[ "$status" == "install ok installed" ]] || missing+=("$p")
-done
-if [[ ${#missing[@]} -gt 0 || $added -eq 1 ]]; then
-    echo "Installing: ${missing[*]}"
-    apt_get update -qq
-    [[ ${#missing[@]} -eq 0 ]] || apt_get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+# The build machine's own (compiler, CMake, Ninja, Qt's moc and uic, fonts, dpkg-dev) and the
+# targets'; python3-seccomp: cmake/qemu-user.py, which lets Qt start child processes under qemu.
+bash scripts/deps.sh qemu-user python3-seccomp \
+    $(for arch in "${presets[@]}"; do echo "${packages[$arch]}"; done)
 echo "packages: $((SECONDS - installing)) s"
 
 # Each architecture is built and tested even when the one before failed; the status says

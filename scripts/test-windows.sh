@@ -21,34 +21,16 @@ cd "$(dirname "$0")/.."
 root=$PWD
 what=${1:-all}
 
-sudo=()
-[[ $(id -u) -eq 0 ]] || sudo=(sudo)
-apt_get() {
-    DEBIAN_FRONTEND=noninteractive timeout 1200 "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=900 "$@"
-}
-
 start_all=$SECONDS
 echo "== packages"
-if [[ $what == all ]]; then
-    # The build machine's own: CMake, Ninja, Qt's host tools (moc, rcc, uic), the fonts.
-    bash scripts/deps.sh
-fi
-# The posix-thread MinGW compilers (std::thread needs them), wine to run the tests, Xvfb,
+# The build machine's own (CMake, Ninja, Qt's host tools moc, rcc and uic, the fonts), and: the
+# posix-thread MinGW compilers (std::thread needs them), wine to run the tests, Xvfb,
 # python3-xlib and xdotool for the check of the unpacked zip, dpkg-dev to unpack Qt's source
 # package, Qt's catalogues of its own texts (the same for every platform) for the zip.
-# With the ARM architectures added dpkg answers for each; only the machine's own counts.
+bash scripts/deps.sh g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix \
+    binutils-mingw-w64-x86-64 wine64 wine dpkg-dev xvfb xauth python3-xlib xdotool \
+    qt6-base-dev qt6-translations-l10n
 native=$(dpkg --print-architecture)
-missing=()
-for p in g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
-    wine64 wine dpkg-dev xvfb xauth python3-xlib xdotool qt6-base-dev qt6-translations-l10n; do
-    status=$(dpkg-query -W -f='${Architecture} ${Status}\n' "$p" 2>/dev/null || true)
-    grep -qE "^($native|all) install ok installed$" <<<"$status" || missing+=("$p")
-done
-if [[ ${#missing[@]} -gt 0 ]]; then
-    echo "Installing: ${missing[*]}"
-    apt_get update -qq
-    apt_get install -y -qq --no-install-recommends "${missing[@]}"
-fi
 echo "packages: $((SECONDS - start_all)) s"
 [[ $what == packages ]] && exit 0
 
