@@ -6,21 +6,10 @@
 
 #include "designcamera.h"
 
-#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <new>
 #include <span>
-
-// The vertex transform's SSE2 form rounds every float operation to float, as the scalar form
-// does only where the compiler evaluates float arithmetic in float (not, say, in the x87's
-// extended registers).
-#if defined(__SSE2__) && FLT_EVAL_METHOD == 0
-#define TINTALO_RASTERIZER_SSE2_VERTICES 1
-#include <emmintrin.h>
-#else
-#define TINTALO_RASTERIZER_SSE2_VERTICES 0
-#endif
 
 using namespace Raster;
 
@@ -62,47 +51,11 @@ unsigned outcode(const QVector4D &v)
     return outside(0) | outside(1) | outside(2) | outside(3) | outside(4) | outside(5);
 }
 
-// The mesh's vertices in clip space (`clip`) and their outcodes (`codes`), one tight loop over
-// the mesh; with `vector` the SSE2 form, where the build has it, which gives the same: each
-// coordinate is the same float sums in the same order as QMatrix4x4::map() (the vertex's w of
-// 1 times a matrix element is that element), and each distance the same float sum as
-// outcode()'s (a - b is a + -b).
+// The mesh's vertices in clip space (`clip`) and their outcodes (`codes`).
 void transformVertices(const Mesh3D &mesh, const QMatrix4x4 &matrix, QVector4D *clip,
-                       unsigned *codes, bool vector)
+                       unsigned *codes)
 {
-    const std::size_t count = mesh.vertices.size();
-#if TINTALO_RASTERIZER_SSE2_VERTICES
-    if (vector) {
-        const float *m = matrix.constData(); // column by column
-        const __m128 column0 = _mm_loadu_ps(m), column1 = _mm_loadu_ps(m + 4);
-        const __m128 column2 = _mm_loadu_ps(m + 8), column3 = _mm_loadu_ps(m + 12);
-        const __m128 guardBand = _mm_set1_ps(GuardBand), zero = _mm_setzero_ps();
-        // Lanes 0, 1, 2 of the sums are planes 2, 4, 0 and of the differences 3, 5, 1.
-        constexpr std::array<unsigned char, 8> Sums{0, 4, 16, 20, 1, 5, 17, 21};
-        for (std::size_t i = 0; i < count; ++i) {
-            const QVector3D &p = mesh.vertices[i];
-            const __m128 v =
-                _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(p.x()), column0),
-                                                 _mm_mul_ps(_mm_set1_ps(p.y()), column1)),
-                                      _mm_mul_ps(_mm_set1_ps(p.z()), column2)),
-                           column3);
-            std::array<float, 4> lanes;
-            _mm_storeu_ps(lanes.data(), v);
-            clip[i] = QVector4D(lanes[0], lanes[1], lanes[2], lanes[3]);
-            // (g, g, w, w), g being the guard band times w.
-            const __m128 guard = _mm_mul_ps(guardBand, _mm_shuffle_ps(v, v, 0xFF));
-            const __m128 bounds = _mm_shuffle_ps(guard, v, _MM_SHUFFLE(3, 3, 0, 0));
-            const int sums = _mm_movemask_ps(_mm_cmpnge_ps(_mm_add_ps(v, bounds), zero)) & 7;
-            const int differences = _mm_movemask_ps(_mm_cmpnge_ps(_mm_sub_ps(bounds, v), zero)) & 7;
-            codes[i] =
-                unsigned(Sums[std::size_t(sums)]) | (unsigned(Sums[std::size_t(differences)]) << 1);
-        }
-        return;
-    }
-#else
-    Q_UNUSED(vector);
-#endif
-    for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t i = 0, count = mesh.vertices.size(); i < count; ++i) {
         clip[i] = matrix.map(QVector4D(mesh.vertices[i], 1.0f));
         codes[i] = outcode(clip[i]);
     }
@@ -231,8 +184,7 @@ void SoftwareRasterizer::drawMesh(const Mesh3D &mesh, const QMatrix4x4 &modelVie
     std::vector<unsigned> &codes = d->codes;
     clip.resize(mesh.vertices.size());
     codes.resize(mesh.vertices.size());
-    transformVertices(mesh, modelViewProjection, clip.data(), codes.data(),
-                      d->path != Path::Portable);
+    transformVertices(mesh, modelViewProjection, clip.data(), codes.data());
 
     // After clipping, x and y lie within the guard band; anything else (NaN or infinity from a
     // transform with a NaN or infinite size in it) is dropped before it can reach the integer
