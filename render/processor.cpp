@@ -1,12 +1,17 @@
 // Each of Highway's targets asks for a set of instruction-set extensions, as its target
 // attribute names them: SSSE3; SSE4 with SSE4.2, CLMUL and AES; AVX2 with BMI2, FMA and F16C.
 // GCC's and Clang's CPU checks also look at whether the system saves the AVX registers. A 64-bit
-// ARM processor always has NEON.
+// ARM processor always has NEON; a 32-bit one may not.
 
 #include "processor.h"
 
 #include <hwy/base.h>
 #include <hwy/detect_targets.h>
+
+#if defined(__arm__) && defined(__linux__)
+#include <asm/hwcap.h>
+#include <sys/auxv.h>
+#endif
 
 #include <cstdarg>
 #include <cstdio>
@@ -46,6 +51,10 @@ bool processorRuns(qint64 target)
     }
 #elif defined(__aarch64__)
     return target == HWY_NEON;
+#elif defined(__arm__) && defined(__linux__)
+    // On 32-bit ARM the kernel tells; Highway's NEON target there also asks for VFPv4.
+    const unsigned long capabilities = getauxval(AT_HWCAP);
+    return target == HWY_NEON && (capabilities & HWCAP_NEON) && (capabilities & HWCAP_VFPv4);
 #else
     Q_UNUSED(target);
     return false;

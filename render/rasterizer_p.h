@@ -221,6 +221,72 @@ inline void sampleSpans(const std::array<std::array<double, 4>, 4> &n,
     }
 }
 
+// A row of a triangle that draws, as walkRows() hands it on: its run, from the first column any
+// sample takes to the last, with the first and the last where every sample is inside
+// (innerFirst > innerLast where none is).
+struct RowRun
+{
+    int row, start, innerFirst, innerLast, end;
+};
+
+// The scalar row loop: sets up a triangle's rows `firstRow` to `lastRow` and walks them, adding
+// each row's run to the band's `used` and `drawn`, and hands each row that draws to
+// `drawRun(setup, run, lo, hi, z)`, with its samples' spans (lo[k] to hi[k], sampleSpans()) and
+// their depths at `run.start`. The portable path draws from it, and the vector path where it has
+// no double lanes for the set-up.
+template <typename DrawRun>
+Q_ALWAYS_INLINE void walkRows(const Triangle &t, const Band &band, int firstRow, int lastRow,
+                              DrawRun drawRun)
+{
+    RowSetup setup;
+    setUpRows(t, firstRow, setup);
+    std::array<std::array<double, 4>, 4> crossing = setup.crossing;
+    std::array<double, 2> right0 = setup.rightFirst, right1 = setup.rightLast;
+    std::array<double, 2> left0 = setup.leftFirst, left1 = setup.leftLast;
+    std::array<qint64, 4> flatE = setup.flatE;
+    std::array<double, 4> rowZ = setup.rowZ;
+    const float zStep = float(setup.columnStepZ);
+
+    for (int row = firstRow; row <= lastRow; ++row) {
+        const auto [firstColumn, lastColumn] =
+            looseColumns(setup, right0, right1, left0, left1, flatE);
+        if (firstColumn <= lastColumn) {
+            std::array<int, 4> lo, hi;
+            sampleSpans(crossing, setup.crossingDivisor, setup.flat >= 0, flatE, firstColumn,
+                        lastColumn, lo, hi);
+            const int start = *std::min_element(lo.begin(), lo.end());
+            const int end = *std::max_element(hi.begin(), hi.end());
+            const int innerFirst = std::max(*std::max_element(lo.begin(), lo.end()), start);
+            const int innerLast = std::min(*std::min_element(hi.begin(), hi.end()), end);
+            if (start <= end) {
+                band.drawn[row].add(start, end);
+                band.used[row - band.top].add(start, end);
+                // The depths run from the loose first column, whatever is drawn.
+                std::array<float, 4> z;
+                for (std::size_t k = 0; k < 4; ++k)
+                    z[k] = float(rowZ[k] + setup.columnStepZ * firstColumn);
+                for (int column = firstColumn; column < start; ++column)
+                    for (float &value : z)
+                        value += zStep;
+                drawRun(setup, RowRun{row, start, innerFirst, innerLast, end}, lo, hi, z);
+            }
+        }
+        for (std::size_t slot = 0; slot < 4; ++slot)
+            for (double &value : crossing[slot])
+                value += setup.crossingStep[slot];
+        for (std::size_t i = 0; i < 2; ++i) {
+            right0[i] += setup.rightStep[i];
+            right1[i] += setup.rightStep[i];
+            left0[i] += setup.leftStep[i];
+            left1[i] += setup.leftStep[i];
+        }
+        for (qint64 &value : flatE)
+            value += setup.flatStep;
+        for (std::size_t k = 0; k < 4; ++k)
+            rowZ[k] += setup.rowStepZ;
+    }
+}
+
 // The paths. Each draws rows `firstRow` to `lastRow` of a queued triangle into the band, adding
 // each row's run to `used` and `drawn`; and resolves the `columns` of one band row (`samples`,
 // `depths` at its start) into image pixels (`pixels` at the one for column `columns.first`; not

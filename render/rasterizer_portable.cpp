@@ -48,72 +48,32 @@ std::array<float, 4> drawPixels(quint32 argb, float zStep, int column, int count
 
 void drawTrianglePortable(const Triangle &t, const Band &band, int firstRow, int lastRow)
 {
-    RowSetup setup;
-    setUpRows(t, firstRow, setup);
-    std::array<std::array<double, 4>, 4> crossing = setup.crossing;
-    std::array<double, 2> right0 = setup.rightFirst, right1 = setup.rightLast;
-    std::array<double, 2> left0 = setup.leftFirst, left1 = setup.leftLast;
-    std::array<qint64, 4> flatE = setup.flatE;
-    std::array<double, 4> rowZ = setup.rowZ;
-    const float zStep = float(setup.columnStepZ);
-
-    for (int row = firstRow; row <= lastRow; ++row) {
-        const auto [firstColumn, lastColumn] =
-            looseColumns(setup, right0, right1, left0, left1, flatE);
-        if (firstColumn <= lastColumn) {
-            // Each sample's columns, exactly; between the first sample's start and the last
-            // one's end, the pixels where every sample is inside take only the depth test.
-            std::array<int, 4> lo, hi;
-            sampleSpans(crossing, setup.crossingDivisor, setup.flat >= 0, flatE, firstColumn,
-                        lastColumn, lo, hi);
-            const int start = *std::min_element(lo.begin(), lo.end());
-            const int end = *std::max_element(hi.begin(), hi.end());
-            const int innerFirst = std::max(*std::max_element(lo.begin(), lo.end()), start);
-            const int innerLast = std::min(*std::min_element(hi.begin(), hi.end()), end);
-            if (start <= end) {
-                band.drawn[row].add(start, end);
-                band.used[row - band.top].add(start, end);
-                // The depths run from the loose first column, whatever is drawn.
-                std::array<float, 4> z;
-                for (std::size_t k = 0; k < 4; ++k)
-                    z[k] = float(rowZ[k] + setup.columnStepZ * firstColumn);
-                for (int column = firstColumn; column < start; ++column)
-                    for (float &value : z)
-                        value += zStep;
-                const std::size_t first =
-                    (std::size_t(row - band.top) * band.width + std::size_t(start)) * 4;
-                quint32 *color = band.color + first;
-                float *depth = band.depth + first;
-                auto partly = [&](int column, std::size_t k) {
-                    return lo[k] <= column && column <= hi[k];
-                };
-                auto wholly = [](int, std::size_t) { return true; };
-                if (innerFirst > innerLast) {
-                    drawPixels(setup.argb, zStep, start, end - start + 1, z, color, depth, partly);
-                } else {
-                    const int before = innerFirst - start, inner = innerLast - innerFirst + 1;
-                    z = drawPixels(setup.argb, zStep, start, before, z, color, depth, partly);
-                    z = drawPixels(setup.argb, zStep, innerFirst, inner, z, color + 4 * before,
-                                   depth + 4 * before, wholly);
-                    drawPixels(setup.argb, zStep, innerLast + 1, end - innerLast, z,
-                               color + 4 * (before + inner), depth + 4 * (before + inner), partly);
-                }
-            }
-        }
-        for (std::size_t slot = 0; slot < 4; ++slot)
-            for (double &value : crossing[slot])
-                value += setup.crossingStep[slot];
-        for (std::size_t i = 0; i < 2; ++i) {
-            right0[i] += setup.rightStep[i];
-            right1[i] += setup.rightStep[i];
-            left0[i] += setup.leftStep[i];
-            left1[i] += setup.leftStep[i];
-        }
-        for (qint64 &value : flatE)
-            value += setup.flatStep;
-        for (std::size_t k = 0; k < 4; ++k)
-            rowZ[k] += setup.rowStepZ;
-    }
+    walkRows(t, band, firstRow, lastRow,
+             [&band](const RowSetup &setup, RowRun run, const std::array<int, 4> &lo,
+                     const std::array<int, 4> &hi, std::array<float, 4> z) {
+                 // Between the first sample's start and the last one's end, the pixels where every
+                 // sample is inside take only the depth test.
+                 const float zStep = float(setup.columnStepZ);
+                 const auto [row, start, innerFirst, innerLast, end] = run;
+                 const std::size_t first =
+                     (std::size_t(row - band.top) * band.width + std::size_t(start)) * 4;
+                 quint32 *color = band.color + first;
+                 float *depth = band.depth + first;
+                 auto partly = [&](int column, std::size_t k) {
+                     return lo[k] <= column && column <= hi[k];
+                 };
+                 auto wholly = [](int, std::size_t) { return true; };
+                 if (innerFirst > innerLast) {
+                     drawPixels(setup.argb, zStep, start, end - start + 1, z, color, depth, partly);
+                     return;
+                 }
+                 const int before = innerFirst - start, inner = innerLast - innerFirst + 1;
+                 z = drawPixels(setup.argb, zStep, start, before, z, color, depth, partly);
+                 z = drawPixels(setup.argb, zStep, innerFirst, inner, z, color + 4 * before,
+                                depth + 4 * before, wholly);
+                 drawPixels(setup.argb, zStep, innerLast + 1, end - innerLast, z,
+                            color + 4 * (before + inner), depth + 4 * (before + inner), partly);
+             });
 }
 
 namespace {

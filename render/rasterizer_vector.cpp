@@ -9,7 +9,9 @@
 // Every value that decides a sample is computed by the same operations, in the same order, as
 // on the portable path, so the pixels come out the same on every target: no fused multiply-add
 // (the path is built with contraction off), and the depths move on one pixel at a time by the
-// same float sums. Where the build has only Highway's scalar stand-in, the portable path runs.
+// same float sums. Where the build has only Highway's scalar stand-in, the portable path runs;
+// 32-bit ARM's NEON has no double lanes, so there the rows are set up by the portable path's
+// scalar code.
 
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "rasterizer_vector.cpp"
@@ -31,6 +33,35 @@ namespace HWY_NAMESPACE {
 void drawTriangleVector(const Triangle &t, const Band &band, int firstRow, int lastRow)
 {
     drawTrianglePortable(t, band, firstRow, lastRow);
+}
+
+#elif !HWY_HAVE_FLOAT64
+
+// Without double lanes (32-bit ARM's NEON) the rows are set up by the portable path's own scalar
+// code, and their pixels drawn in vectors.
+template <bool Opaque>
+HWY_NOINLINE void drawTriangleRows(const Triangle &t, const Band &band, int firstRow, int lastRow)
+{
+    const float zStep = float(t.plane.zx * double(SubPixel));
+    const Span span{hn::Set(DU(), t.argb), hn::Set(DU16(), uint16_t(255 - (t.argb >> 24))),
+                    hn::Set(D4F(), zStep)};
+    const std::ptrdiff_t toColor = colorOffset(band);
+    walkRows(t, band, firstRow, lastRow,
+             [&](const RowSetup &, RowRun run, const std::array<int32_t, 4> &lo,
+                 const std::array<int32_t, 4> &hi, const std::array<float, 4> &z) HWY_ATTR {
+                 const auto draw = normalSums(zStep, z) ? drawRun<Opaque, true>
+                                                        : drawRun<Opaque, false>;
+                 draw(span, hn::LoadU(D4I(), lo.data()), hn::LoadU(D4I(), hi.data()),
+                      run.start, run.innerFirst, run.innerLast, run.end,
+                      hn::LoadU(D4F(), z.data()),
+                      band.depth + std::size_t(run.row - band.top) * band.width * 4, toColor);
+             });
+}
+
+void drawTriangleVector(const Triangle &t, const Band &band, int firstRow, int lastRow)
+{
+    ((t.argb >> 24) == 0xFF ? drawTriangleRows<true> : drawTriangleRows<false>)(t, band, firstRow,
+                                                                                 lastRow);
 }
 
 #else
@@ -288,13 +319,11 @@ HWY_NOINLINE void drawTriangleRows(const Triangle &t, const Band &band, int firs
     Run *usedRow = band.used + (firstRow - band.top);
     const std::size_t rowSamples = band.width * 4;
     float *depthRow = band.depth + std::size_t(firstRow - band.top) * rowSamples;
-    const std::ptrdiff_t toColor =
-        reinterpret_cast<char *>(band.color) - reinterpret_cast<char *>(band.depth);
+    const std::ptrdiff_t toColor = colorOffset(band);
 
     const Span span{hn::Set(DU(), t.argb), hn::Set(DU16(), uint16_t(255 - (t.argb >> 24))),
                     hn::Set(D4F(), float(plane.zx * double(SubPixel)))};
     const D4I d4i;
-    alignas(32) static constexpr int32_t SecondPixel[8] = {0, 0, 0, 0, 1, 1, 1, 1};
     for (int row = firstRow; row <= lastRow; ++row) {
         const VD looseColumns = looseColumnsOf(outer, box);
         const double negatedFirst = hn::GetLane(hn::UpperHalf(hn::Half<DD>(), looseColumns));
@@ -344,28 +373,8 @@ HWY_NOINLINE void drawTriangleRows(const Triangle &t, const Band &band, int firs
                 auto z = demoted(D4F(), add(rowZ, mul(columnStepZ, first)));
                 for (int column = firstColumn; column < start; ++column)
                     z = hn::Add(z, span.zStep);
-                const auto startLanes = hn::Set(d4i, start);
-                const auto startLessLo = hn::Sub(startLanes, loColumns);
-                const auto hiLessStart = hn::Sub(hiColumns, startLanes);
-                // The second pixel of a vector lies a column on: 1 in each of its lanes.
-                const auto secondPixel = hn::Load(DI(), SecondPixel);
-                const auto fromLo = hn::Add(spread(DI(), startLessLo, startLessLo), secondPixel);
-                const auto toHi = hn::Sub(spread(DI(), hiLessStart, hiLessStart), secondPixel);
-                // The vectors wholly inside: from the first that starts at or after innerFirst
-                // to the last that ends at or before innerLast, an even number of them (one left
-                // over is tested as the vectors after them are).
-                const int count = end - start + 1;
-                const bool thin = innerFirst > innerLast;
-                int head = 0, tail = 0;
-                if (!thin) {
-                    head = int(unsigned(innerFirst - start + PixelsPerVector - 1) /
-                               unsigned(PixelsPerVector));
-                    tail = std::max(
-                        head, int(unsigned(innerLast - start + 1) / unsigned(PixelsPerVector)));
-                    tail = head + ((tail - head) & ~1);
-                }
-                drawRowPixels<Opaque>(span, fromLo, toHi, count, head, tail, thin, z,
-                                      depthRow + std::size_t(start) * 4, toColor);
+                drawRun<Opaque>(span, loColumns, hiColumns, start, innerFirst, innerLast, end, z,
+                                depthRow, toColor);
             }
         }
         right0Crossing = add(right0Crossing, right0Step);
@@ -426,9 +435,7 @@ const CompiledTarget Compiled[] = {
     TINTALO_TARGET(AVX2),
     TINTALO_TARGET(SSE4),
     TINTALO_TARGET(SSSE3),
-#if !HWY_ARCH_ARM_V7 // see HWY_HAVE_FLOAT64 above
     TINTALO_TARGET(NEON),
-#endif
 };
 #undef TINTALO_TARGET
 

@@ -16,13 +16,13 @@
 
 #include "rasterizer_p.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdint>
 
-// The spans are worked out exactly in double lanes, which 32-bit ARM's NEON does not have: there,
-// as where Highway has only its scalar stand-in, the portable path runs. Read at each target's
-// pass.
-#define TINTALO_VECTOR_PATH_PORTABLE                                                               \
-    (HWY_TARGET == HWY_SCALAR || HWY_TARGET == HWY_EMU128 || !HWY_HAVE_FLOAT64)
+// Where Highway has only its scalar stand-in, the portable path runs. Read at each target's pass.
+#define TINTALO_VECTOR_PATH_PORTABLE (HWY_TARGET == HWY_SCALAR || HWY_TARGET == HWY_EMU128)
 
 HWY_BEFORE_NAMESPACE();
 namespace Raster {
@@ -47,6 +47,44 @@ using D4F = hn::FixedTag<float, 4>;
 using D4I = hn::FixedTag<int32_t, 4>;
 constexpr int PixelsPerVector = int(hn::MaxLanes(DF())) / 4;
 static_assert(PixelsPerVector == 1 || PixelsPerVector == 2);
+// A depth sum and a depth test, as the portable path's. 32-bit ARM's NEON flushes subnormal
+// floats to zero, which its scalar floating point does not. There a test compares the floats'
+// bits as whole numbers, a negative float's turned round so that they order as the floats do
+// (-0 as +0; depths are never NaN); and a row's sums are taken in NEON only where none can meet
+// a subnormal (normalSums()), elsewhere lane by lane (GCC's own vector addition, which it does
+// in scalar registers).
+template <bool NormalSums = true, class V> HWY_INLINE V addDepths(V a, V b)
+{
+#if HWY_ARCH_ARM_V7
+    if constexpr (!NormalSums)
+        return V{a.raw + b.raw};
+#endif
+    return hn::Add(a, b);
+}
+// Whether every sum of a row's depths, from `first` on by `step`, is normal or zero when its
+// operands are: so where the step is zero or of at least 2^-100 and each first depth is normal
+// or zero. If |x| <= |s| / 2, |x + s| >= 2^-101; otherwise both are multiples of 2^-124, and so
+// is their sum.
+HWY_INLINE bool normalSums(float step, const std::array<float, 4> &first)
+{
+    const auto normalOrZero = [](float x) { return x == 0 || std::fabs(x) >= 0x1p-126f; };
+    return (step == 0 || std::fabs(step) >= 0x1p-100f) &&
+           std::all_of(first.begin(), first.end(), normalOrZero);
+}
+template <class V> HWY_INLINE hn::Mask<hn::DFromV<V>> depthAtMost(V a, V b)
+{
+#if HWY_ARCH_ARM_V7
+    const hn::RebindToSigned<hn::DFromV<V>> di;
+    const auto ordered = [di](V v) HWY_ATTR {
+        const auto bits = hn::BitCast(di, v);
+        return hn::IfNegativeThenElse(bits, hn::Sub(hn::Set(di, INT32_MIN), bits), bits);
+    };
+    return hn::RebindMask(hn::DFromV<V>(), hn::Not(hn::Lt(ordered(b), ordered(a))));
+#else
+    return hn::Le(a, b);
+#endif
+}
+
 // A vector of pixels from one pixel's four lanes: `first`, and `second` for the next pixel where
 // a vector holds two.
 template <class D>
@@ -140,7 +178,7 @@ drawPartly(D d, hn::Vec<hn::RebindToUnsigned<D>> fill, hn::Vec<hn::Repartition<u
     const auto out = outsideSpan();
 #endif
     const auto old = hn::LoadU(d, depth);
-    drawSamples<Opaque>(d, fill, keep, hn::AndNot(out, hn::Le(z, old)), z, old,
+    drawSamples<Opaque>(d, fill, keep, hn::AndNot(out, depthAtMost(z, old)), z, old,
                         hn::LoadU(hn::RebindToUnsigned<D>(), color), color, depth);
 }
 
@@ -164,7 +202,7 @@ HWY_INLINE void drawLastPixel(D d, const Span &span, hn::Vec<hn::RebindToSigned<
 // the depth test, two a step (`tail - head` is even). Unless the row is `thin` (no column has all
 // four samples inside), no column before `head` lies past a span's end and none from `tail` on
 // before a span's start, so one of the two tests does there.
-template <bool Opaque>
+template <bool Opaque, bool NormalSums>
 HWY_INLINE void drawRowPixels(const Span &span, hn::Vec<DI> fromLo, hn::Vec<DI> toHi, int pixels,
                               int head, int tail, bool thin, hn::Vec<D4F> z, float *depth,
                               std::ptrdiff_t toColor)
@@ -177,10 +215,10 @@ HWY_INLINE void drawRowPixels(const Span &span, hn::Vec<DI> fromLo, hn::Vec<DI> 
         return reinterpret_cast<quint32 *>(reinterpret_cast<char *>(at) + toColor);
     };
     const auto step = spread(df, span.zStep, span.zStep);
-    auto at = spread(df, z, hn::Add(z, span.zStep));
+    auto at = spread(df, z, addDepths<NormalSums>(z, span.zStep));
     auto next = [&](hn::Vec<DF> v) HWY_ATTR {
         for (int i = 0; i < PixelsPerVector; ++i)
-            v = hn::Add(v, step);
+            v = addDepths<NormalSums>(v, step);
         return v;
     };
     const auto perStep = hn::Set(di, PixelsPerVector);
@@ -205,9 +243,9 @@ HWY_INLINE void drawRowPixels(const Span &span, hn::Vec<DI> fromLo, hn::Vec<DI> 
             const auto old = hn::LoadU(df, p), secondOld = hn::LoadU(df, p + Lanes);
             const auto oldColor = hn::LoadU(du, color(p));
             const auto secondOldColor = hn::LoadU(du, color(p + Lanes));
-            drawSamples<Opaque>(df, span.fill, span.keep, hn::Le(at, old), at, old, oldColor,
+            drawSamples<Opaque>(df, span.fill, span.keep, depthAtMost(at, old), at, old, oldColor,
                                 color(p), p);
-            drawSamples<Opaque>(df, span.fill, span.keep, hn::Le(second, secondOld), second,
+            drawSamples<Opaque>(df, span.fill, span.keep, depthAtMost(second, secondOld), second,
                                 secondOld, secondOldColor, color(p + Lanes), p + Lanes);
             at = next(second);
         }
@@ -221,6 +259,45 @@ HWY_INLINE void drawRowPixels(const Span &span, hn::Vec<DI> fromLo, hn::Vec<DI> 
     }
     if (pixels % PixelsPerVector)
         drawLastPixel<Opaque>(df, span, hn::Or(fromLo, toHi), at, color(vectorsEnd), vectorsEnd);
+}
+
+
+// Draws a row's run, `start` to `end` (every sample inside from `innerFirst` to `innerLast`),
+// from its samples' spans `lo` and `hi` (whole columns); `z` holds the depths at `start`, and
+// `depthRow` is the band row's first sample.
+template <bool Opaque, bool NormalSums = true>
+HWY_INLINE void drawRun(const Span &span, hn::Vec<D4I> lo, hn::Vec<D4I> hi, int start,
+                        int innerFirst, int innerLast, int end, hn::Vec<D4F> z, float *depthRow,
+                        std::ptrdiff_t toColor)
+{
+    const D4I d4i;
+    const auto startLanes = hn::Set(d4i, start);
+    const auto startLessLo = hn::Sub(startLanes, lo);
+    const auto hiLessStart = hn::Sub(hi, startLanes);
+    // The second pixel of a vector lies a column on: 1 in each of its lanes.
+    alignas(32) static constexpr int32_t SecondPixel[8] = {0, 0, 0, 0, 1, 1, 1, 1};
+    const auto secondPixel = hn::Load(DI(), SecondPixel);
+    const auto fromLo = hn::Add(spread(DI(), startLessLo, startLessLo), secondPixel);
+    const auto toHi = hn::Sub(spread(DI(), hiLessStart, hiLessStart), secondPixel);
+    // The vectors wholly inside: from the first that starts at or after innerFirst to the last
+    // that ends at or before innerLast, an even number of them (one left over is tested as the
+    // vectors after them are).
+    const int count = end - start + 1;
+    const bool thin = innerFirst > innerLast;
+    int head = 0, tail = 0;
+    if (!thin) {
+        head = int(unsigned(innerFirst - start + PixelsPerVector - 1) / unsigned(PixelsPerVector));
+        tail = std::max(head, int(unsigned(innerLast - start + 1) / unsigned(PixelsPerVector)));
+        tail = head + ((tail - head) & ~1);
+    }
+    drawRowPixels<Opaque, NormalSums>(span, fromLo, toHi, count, head, tail, thin, z,
+                          depthRow + std::size_t(start) * 4, toColor);
+}
+
+// The offset from a band's depths to its colours.
+HWY_INLINE std::ptrdiff_t colorOffset(const Band &band)
+{
+    return reinterpret_cast<char *>(band.color) - reinterpret_cast<char *>(band.depth);
 }
 
 #endif

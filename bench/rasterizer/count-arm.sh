@@ -2,8 +2,7 @@
 # The rasteriser's instructions a frame on ARM, counted under qemu's user-mode emulator with its
 # instruction-counting plugin: bench_rasterizer from the cross builds draws N and then 2N frames
 # of the preview at its widest, and the difference over N is one frame's, start-up and exit
-# cancelling out. arm64: the NEON vector path beside the portable reference. armhf: the reference,
-# which draws there (32-bit ARM's NEON has no double lanes for the spans' exact arithmetic).
+# cancelling out: the NEON vector path beside the portable reference, on arm64 and on armhf.
 #
 #   bash bench/rasterizer/count-arm.sh [FRAMES]      N, 20 when left out; about a minute
 #
@@ -20,11 +19,7 @@ plugin=$work/libinsn.so
 for tool in qemu-aarch64 qemu-arm aarch64-linux-gnu-g++ arm-linux-gnueabihf-g++; do
     command -v "$tool" >/dev/null || { echo "no $tool: run scripts/test-cross.sh first" >&2; exit 1; }
 done
-sudo=()
-[[ $(id -u) -eq 0 ]] || sudo=(sudo)
-needed=(dpkg-dev xz-utils pkg-config libglib2.0-dev)
-dpkg-query -W "${needed[@]}" >/dev/null 2>&1 ||
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${needed[@]}"
+bash "$root/scripts/deps.sh" dpkg-dev xz-utils pkg-config libglib2.0-dev
 
 if [[ ! -f $plugin ]]; then
     echo "== the plugin, from Debian's qemu source"
@@ -46,15 +41,15 @@ count() {
         sed -n 's/^insns: *//p'
 }
 
-declare -A qemus=([arm64]=qemu-aarch64 [armhf]=qemu-arm) vector=([arm64]=neon [armhf]=)
+declare -A qemus=([arm64]=qemu-aarch64 [armhf]=qemu-arm)
 echo "== instructions a frame at the widest state, $frames and $((2 * frames)) frames under qemu"
 printf '  %-6s %10s %12s %10s\n' "" "NEON" "reference" "ratio"
 for arch in arm64 armhf; do
     cmake --preset "$arch" >/dev/null
     cmake --build --preset "$arch" --target bench_rasterizer >/dev/null
     program=$root/build-$arch/bench/rasterizer/bench_rasterizer
-    declare -A perFrame=([neon]=-)
-    for path in ${vector[$arch]} portable; do
+    declare -A perFrame=()
+    for path in neon portable; do
         taken=$("${qemus[$arch]}" "$program" 0 "$path")
         [[ $taken == "$path" ]] || { echo "$arch: bench_rasterizer took the $taken path" >&2; exit 1; }
         once=$(count "${qemus[$arch]}" "$program" "$path" "$frames")
@@ -62,7 +57,7 @@ for arch in arm64 armhf; do
         perFrame[$path]=$(awk -v a="$once" -v b="$twice" -v n="$frames" \
             'BEGIN { printf "%.3f M", (b - a) / n / 1e6 }')
     done
-    ratio=$([[ ${perFrame[neon]} == - ]] && echo - ||
-        awk -v v="${perFrame[neon]% M}" -v r="${perFrame[portable]% M}" 'BEGIN { printf "%.2f", r / v }')
+    ratio=$(awk -v v="${perFrame[neon]% M}" -v r="${perFrame[portable]% M}" \
+        'BEGIN { printf "%.2f", r / v }')
     printf '  %-6s %10s %12s %10s\n' "$arch" "${perFrame[neon]}" "${perFrame[portable]}" "$ratio"
 done
