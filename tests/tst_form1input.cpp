@@ -67,7 +67,7 @@ void TestForm1Input::overlongEditIsRefusedWhole()
     QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(edit->text(), taken ? before + paste : before);
     // A key at the limit, or past it, is refused the same way; below it, taken.
-    edit->setText(QString(std::max<int>(TEdit::MaxTextLength, before.size()), u'8'));
+    edit->setText(QString(std::max<qsizetype>(TEdit::MaxTextLength, before.size()), u'8'));
     edit->end(false);
     const QString full = edit->text();
     QTest::keyClick(edit, Qt::Key_9);

@@ -63,14 +63,14 @@ public:
     xcb_atom_t atom(const char *name) const
     {
         const Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-            m_connection, xcb_intern_atom(m_connection, false, std::strlen(name), name), nullptr));
+            m_connection, xcb_intern_atom(m_connection, false, uint16_t(std::strlen(name)), name), nullptr));
         return reply ? reply->atom : XCB_NONE;
     }
 
-    void setProperty(xcb_atom_t property, xcb_atom_t type, int format, const QByteArray &data)
+    void setProperty(xcb_atom_t property, xcb_atom_t type, uint8_t format, const QByteArray &data)
     {
         xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, m_window, property, type, format,
-                            data.size() / (format / 8), data.constData());
+                            uint32_t(data.size() / (format / 8)), data.constData());
     }
 
     struct Property
@@ -121,7 +121,7 @@ public:
     // Asks for several targets at once (MULTIPLE): the pairs of target and property go in a
     // property of the peer's in items of `format` bits.
     std::optional<xcb_atom_t> convertMultiple(xcb_atom_t selection,
-                                              const std::vector<xcb_atom_t> &pairs, int format = 32)
+                                              const std::vector<xcb_atom_t> &pairs, uint8_t format = 32)
     {
         const xcb_atom_t list = atom("TINTALO_TEST_LIST");
         setProperty(list, atom("ATOM_PAIR"), format, atoms(pairs, format));
@@ -215,7 +215,7 @@ void TestSelectionRequests::malformedMultipleIsRefused()
     std::vector<xcb_atom_t> pairs;
     for (int i = 0; i < atomCount; ++i)
         pairs.push_back(i % 2 ? result : text);
-    const std::optional<xcb_atom_t> answer = peer.convertMultiple(selectionAtom, pairs, format);
+    const std::optional<xcb_atom_t> answer = peer.convertMultiple(selectionAtom, pairs, uint8_t(format));
     QVERIFY2(answer, "no answer");
     QCOMPARE(*answer, xcb_atom_t(XCB_NONE));
 

@@ -159,7 +159,7 @@ private:
     static xcb_atom_t atom(xcb_connection_t *connection, const char *name)
     {
         const Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-            connection, xcb_intern_atom(connection, false, std::strlen(name), name), nullptr));
+            connection, xcb_intern_atom(connection, false, uint16_t(std::strlen(name)), name), nullptr));
         return reply ? reply->atom : XCB_NONE;
     }
 
