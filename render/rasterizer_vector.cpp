@@ -19,6 +19,7 @@
 
 #include "processor.h"
 #include "rasterizer_vector_inl.h"
+#include "rasterizer_vector_ssse3_inl.h"
 
 #include <type_traits>
 
@@ -111,6 +112,27 @@ template <class D4> HWY_INLINE hn::Vec<D4> demoted(D4 d, const Quad &q)
     }
 }
 
+// Floors and ceilings of columns: the loose columns' as doubles, the spans' as whole numbers,
+// rounded as they are converted (as NEON's columnsOf() below). SSSE3's stand-ins for roundpd
+// are in rasterizer_vector_ssse3_inl.h.
+#if HWY_TARGET == HWY_SSSE3
+template <bool Up> HWY_INLINE hn::Vec<D4I> columnsOf(const Quad &q)
+{
+    return roundedColumns<Up>(q.part[0], q.part[1]);
+}
+#else
+HWY_INLINE VD floorColumns(VD v)
+{
+    return hn::Floor(v);
+}
+#if HWY_TARGET != HWY_NEON
+template <bool Up> HWY_INLINE hn::Vec<D4I> columnsOf(const Quad &q)
+{
+    return demoted(D4I(), Up ? ceilOf(q) : floorOf(q));
+}
+#endif
+#endif
+
 // A row's loose columns (whole numbers) from the slots' bounds, the left ones negated, within
 // the box: the last in the lower half, the first negated in the upper. A vector of four takes
 // the smaller of each pair as it is; two vectors of two, pair by pair into one (the box given so
@@ -121,7 +143,7 @@ HWY_INLINE VD looseColumnsOf(const Quad &outer, VD box)
     const VD least = QuadParts == 1
                          ? hn::Min(a, hn::Reverse2(DD(), a))
                          : hn::Min(hn::ConcatEven(DD(), b, a), hn::ConcatOdd(DD(), b, a));
-    return hn::Floor(hn::Add(hn::Min(least, box), hn::Set(DD(), 1e-6)));
+    return floorColumns(hn::Add(hn::Min(least, box), hn::Set(DD(), 1e-6)));
 }
 // The first, the one before it, the last and the one after it, in every slot, from the loose
 // columns and the first negated as a number.
@@ -324,9 +346,8 @@ HWY_NOINLINE void drawTriangleRows(const Triangle &t, const Band &band, int firs
 #else
             const LooseBounds loose = looseBoundsOf(looseColumns, negatedFirst);
             const Quad &first = loose.first;
-            const auto loColumns =
-                demoted(d4i, ceilOf(min(max(left, loose.first), loose.afterLast)));
-            auto hiColumns = demoted(d4i, floorOf(max(min(right, loose.last), loose.beforeFirst)));
+            const auto loColumns = columnsOf<true>(min(max(left, loose.first), loose.afterLast));
+            auto hiColumns = columnsOf<false>(max(min(right, loose.last), loose.beforeFirst));
 #endif
             if constexpr (Flat) {
                 int32_t his[4];
