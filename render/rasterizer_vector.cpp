@@ -199,6 +199,11 @@ template <class D4> HWY_INLINE RunEnds runEnds(D4 d, hn::Vec<D4> lo, hn::Vec<D4>
     const int start = vminvq_s32(lo.raw), end = vmaxvq_s32(hi.raw);
     return {start, vmaxvq_s32(lo.raw), vminvq_s32(hi.raw), end,
             hn::Vec<D2I>(vset_lane_s32(end, vdup_n_s32(start), 1))};
+#elif HWY_TARGET == HWY_SSSE3
+    (void)d;
+    alignas(16) int32_t ends[4]; // start, -innerFirst, innerLast, -end
+    const hn::Vec<D2I> startEnd = runEndsOf(lo, hi, ends);
+    return {ends[0], -ends[1], ends[2], -ends[3], startEnd};
 #else
     hn::Vec<D4> leastLo, mostLo, leastHi, mostHi; // each its value in every lane
     if constexpr (hn::MaxLanes(DI()) == 8 && sizeof(hn::TFromD<D4>) == 4) {
@@ -238,7 +243,11 @@ HWY_INLINE void addToRun(Run &run, hn::Vec<D2I> startEnd)
     static_assert(sizeof(Run) == 2 * sizeof(int32_t) && offsetof(Run, last) == sizeof(int32_t));
     auto *words = reinterpret_cast<int32_t *>(&run);
     const auto old = hn::LoadU(D2I(), words);
+#if HWY_TARGET == HWY_SSSE3
+    hn::StoreU(widenedRun(old, startEnd), D2I(), words);
+#else
     hn::StoreU(hn::OddEven(hn::Max(old, startEnd), hn::Min(old, startEnd)), D2I(), words);
+#endif
 }
 // A slot's crossings at row `row`: exact, whole numbers under 2^53 throughout.
 HWY_INLINE Quad crossingAt(const Triangle &t, std::size_t slot, int row)
