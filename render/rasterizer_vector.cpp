@@ -21,6 +21,7 @@
 
 #include "processor.h"
 #include "rasterizer_vector_inl.h"
+#include "rasterizer_vector_ssse3_inl.h"
 
 #include <type_traits>
 
@@ -142,6 +143,27 @@ template <class D4> HWY_INLINE hn::Vec<D4> demoted(D4 d, const Quad &q)
     }
 }
 
+// Floors and ceilings of columns: the loose columns' as doubles, the spans' as whole numbers,
+// rounded as they are converted (as NEON's columnsOf() below). SSSE3's stand-ins for roundpd
+// are in rasterizer_vector_ssse3_inl.h.
+#if HWY_TARGET == HWY_SSSE3
+template <bool Up> HWY_INLINE hn::Vec<D4I> columnsOf(const Quad &q)
+{
+    return roundedColumns<Up>(q.part[0], q.part[1]);
+}
+#else
+HWY_INLINE VD floorColumns(VD v)
+{
+    return hn::Floor(v);
+}
+#if HWY_TARGET != HWY_NEON
+template <bool Up> HWY_INLINE hn::Vec<D4I> columnsOf(const Quad &q)
+{
+    return demoted(D4I(), Up ? ceilOf(q) : floorOf(q));
+}
+#endif
+#endif
+
 // A row's loose columns (whole numbers) from the slots' bounds, the left ones negated, within
 // the box: the last in the lower half, the first negated in the upper. A vector of four takes
 // the smaller of each pair as it is; two vectors of two, pair by pair into one (the box given so
@@ -152,7 +174,7 @@ HWY_INLINE VD looseColumnsOf(const Quad &outer, VD box)
     const VD least = QuadParts == 1
                          ? hn::Min(a, hn::Reverse2(DD(), a))
                          : hn::Min(hn::ConcatEven(DD(), b, a), hn::ConcatOdd(DD(), b, a));
-    return hn::Floor(hn::Add(hn::Min(least, box), hn::Set(DD(), 1e-6)));
+    return floorColumns(hn::Add(hn::Min(least, box), hn::Set(DD(), 1e-6)));
 }
 // The first, the one before it, the last and the one after it, in every slot, from the loose
 // columns and the first negated as a number.
@@ -208,6 +230,11 @@ template <class D4> HWY_INLINE RunEnds runEnds(D4 d, hn::Vec<D4> lo, hn::Vec<D4>
     const int start = vminvq_s32(lo.raw), end = vmaxvq_s32(hi.raw);
     return {start, vmaxvq_s32(lo.raw), vminvq_s32(hi.raw), end,
             hn::Vec<D2I>(vset_lane_s32(end, vdup_n_s32(start), 1))};
+#elif HWY_TARGET == HWY_SSSE3
+    (void)d;
+    alignas(16) int32_t ends[4]; // start, -innerFirst, innerLast, -end
+    const hn::Vec<D2I> startEnd = runEndsOf(lo, hi, ends);
+    return {ends[0], -ends[1], ends[2], -ends[3], startEnd};
 #else
     hn::Vec<D4> leastLo, mostLo, leastHi, mostHi; // each its value in every lane
     if constexpr (hn::MaxLanes(DI()) == 8 && sizeof(hn::TFromD<D4>) == 4) {
@@ -247,7 +274,11 @@ HWY_INLINE void addToRun(Run &run, hn::Vec<D2I> startEnd)
     static_assert(sizeof(Run) == 2 * sizeof(int32_t) && offsetof(Run, last) == sizeof(int32_t));
     auto *words = reinterpret_cast<int32_t *>(&run);
     const auto old = hn::LoadU(D2I(), words);
+#if HWY_TARGET == HWY_SSSE3
+    hn::StoreU(widenedRun(old, startEnd), D2I(), words);
+#else
     hn::StoreU(hn::OddEven(hn::Max(old, startEnd), hn::Min(old, startEnd)), D2I(), words);
+#endif
 }
 // A slot's crossings at row `row`: exact, whole numbers under 2^53 throughout.
 HWY_INLINE Quad crossingAt(const Triangle &t, std::size_t slot, int row)
@@ -353,9 +384,8 @@ HWY_NOINLINE void drawTriangleRows(const Triangle &t, const Band &band, int firs
 #else
             const LooseBounds loose = looseBoundsOf(looseColumns, negatedFirst);
             const Quad &first = loose.first;
-            const auto loColumns =
-                demoted(d4i, ceilOf(min(max(left, loose.first), loose.afterLast)));
-            auto hiColumns = demoted(d4i, floorOf(max(min(right, loose.last), loose.beforeFirst)));
+            const auto loColumns = columnsOf<true>(min(max(left, loose.first), loose.afterLast));
+            auto hiColumns = columnsOf<false>(max(min(right, loose.last), loose.beforeFirst));
 #endif
             if constexpr (Flat) {
                 int32_t his[4];

@@ -144,9 +144,15 @@ HWY_INLINE void storeWhere(D d, hn::Vec<D> v, hn::Mask<D> m, hn::Vec<D> old, hn:
 #endif
 }
 
+// SSSE3 has no blend instruction (IfThenElse takes three there), so it stores each depth as
+// Min(z, old), minps: z where z < old, the one there elsewhere, also where z is NaN, as
+// drawPartly() makes it for the samples outside their spans (no depth test passes there either).
+// Where z == old the one there stays: the same value, at most -0 for +0, which no test tells apart.
+#define TINTALO_DEPTH_BY_MIN (HWY_TARGET == HWY_SSSE3)
+
 // Writes the samples that `drawn` selects over `old` and `oldColor` (what `depth` and `color`
-// hold, read before any store, which might, for all the compiler knows, change them). `fill`
-// and `keep` are the span's, as wide as `d`.
+// hold, read before any store, which might, for all the compiler knows, change them); with
+// TINTALO_DEPTH_BY_MIN, `drawn` is Le(z, old). `fill` and `keep` are the span's, as wide as `d`.
 template <bool Opaque, class D>
 HWY_INLINE void drawSamples(D d, hn::Vec<hn::RebindToUnsigned<D>> fill,
                             hn::Vec<hn::Repartition<uint16_t, D>> keep, hn::Mask<D> drawn,
@@ -155,7 +161,11 @@ HWY_INLINE void drawSamples(D d, hn::Vec<hn::RebindToUnsigned<D>> fill,
 {
     const hn::RebindToUnsigned<D> du;
     const auto mask = hn::RebindMask(du, drawn);
+#if TINTALO_DEPTH_BY_MIN
+    hn::StoreU(hn::Min(z, old), d, depth);
+#else
     storeWhere(d, z, drawn, old, depth);
+#endif
     if constexpr (Opaque)
         storeWhere(du, fill, mask, oldColor, color);
     else
@@ -178,8 +188,14 @@ drawPartly(D d, hn::Vec<hn::RebindToUnsigned<D>> fill, hn::Vec<hn::Repartition<u
     const auto out = outsideSpan();
 #endif
     const auto old = hn::LoadU(d, depth);
-    drawSamples<Opaque>(d, fill, keep, hn::AndNot(out, depthAtMost(z, old)), z, old,
-                        hn::LoadU(hn::RebindToUnsigned<D>(), color), color, depth);
+#if TINTALO_DEPTH_BY_MIN
+    z = hn::Or(z, hn::VecFromMask(d, out)); // NaN outside, where no depth test passes
+    const auto drawn = hn::Le(z, old);
+#else
+    const auto drawn = hn::AndNot(out, depthAtMost(z, old));
+#endif
+    drawSamples<Opaque>(d, fill, keep, drawn, z, old, hn::LoadU(hn::RebindToUnsigned<D>(), color),
+                        color, depth);
 }
 
 // The odd last pixel of a row, where a vector holds two: the lower halves of `outside` and `z`.
