@@ -70,6 +70,8 @@ public:
 
 private:
     std::uint64_t Below(std::uint64_t bound) { return m_rng() % bound; }
+    // A length below `bound`.
+    std::size_t Count(std::size_t bound) { return static_cast<std::size_t>(Below(bound)); }
     bool Chance(unsigned percent) { return Below(100) < percent; }
     std::int64_t Between(std::int64_t low, std::int64_t high)
     {
@@ -87,11 +89,10 @@ private:
     // A digit from 1 to 9, then up to moreBelow - 1 random digits. (The random draws are made
     // one statement at a time: the order in which a call's arguments are evaluated is the
     // compiler's choice, and the texts must be the same on every platform.)
-    std::string LeadingDigitThenRandom(std::uint64_t moreBelow)
+    std::string LeadingDigitThenRandom(std::size_t moreBelow)
     {
         const std::int64_t leading = Between(1, 9);
-        const std::uint64_t more = Below(moreBelow);
-        return std::to_string(leading) + RandomDigits(more);
+        return std::to_string(leading) + RandomDigits(Count(moreBelow));
     }
 
     // Mantissa below 2^64, decimal scale within ±27: the range where every result is exact.
@@ -232,15 +233,15 @@ private:
         text += Ascii(RandomDigits(static_cast<std::size_t>(Between(1, 4))));
         if (Chance(40)) {
             text += m_separator;
-            text += Ascii(RandomDigits(Below(4)));
+            text += Ascii(RandomDigits(Count(4)));
         }
         text += Chance(50) ? u'e' : u'E';
         if (Chance(60))
             text += Chance(50) ? u'-' : u'+';
-        std::string exponent(Below(4), '0');
+        std::string exponent(Count(4), '0');
         switch (Below(3)) {
         case 0:
-            exponent += RandomDigits(Below(3));
+            exponent += RandomDigits(Count(3));
             break;
         case 1:
             exponent += std::to_string(Between(490, 510));
@@ -273,7 +274,7 @@ private:
                 integerPart = digits.substr(0, static_cast<std::size_t>(length + scale));
                 fraction = digits.substr(static_cast<std::size_t>(length + scale));
             }
-            fraction += std::string(Below(3), '0');
+            fraction += std::string(Count(3), '0');
         } else {
             const std::int64_t fractionLength = Between(0, length + 3);
             const std::int64_t trailingZeros = Chance(20) ? Between(1, 3) : 0;
@@ -291,9 +292,9 @@ private:
             }
         }
         if (integerPart.empty() ? Chance(50) : Chance(10))
-            integerPart.insert(0, std::string(Below(3) + 1, '0'));
+            integerPart.insert(0, std::string(Count(3) + 1, '0'));
 
-        std::u16string text(Chance(15) ? Below(3) + 1 : 0, u' ');
+        std::u16string text(Chance(15) ? Count(3) + 1 : 0, u' ');
         if (negative)
             text += u'-';
         else if (Chance(15))
@@ -310,11 +311,11 @@ private:
             else if (Chance(30))
                 text += u'+';
             if (exponent != 0 || Chance(70)) {
-                text += Ascii(std::string(Chance(15) ? Below(3) + 1 : 0, '0'));
+                text += Ascii(std::string(Chance(15) ? Count(3) + 1 : 0, '0'));
                 text += Ascii(std::to_string(std::abs(exponent)));
             }
         }
-        text += std::u16string(Chance(15) ? Below(3) + 1 : 0, u' ');
+        text += std::u16string(Chance(15) ? Count(3) + 1 : 0, u' ');
         return text;
     }
 
