@@ -1,17 +1,12 @@
-// The vector path: one source, compiled by Highway for each instruction set it targets (SSSE3,
-// SSE4 and AVX2 on x86-64, NEON on ARM) and chosen at run time for the processor at hand. A
-// vector holds one pixel's four samples (128-bit registers) or two pixels' (256-bit). Here, a
-// band's set-up and each row's sample spans, worked out with the four slots or samples side by
-// side, and the table of targets; the loops over a row's pixels are in rasterizer_vector_inl.h
-// (the pixels at a row's ends test each sample against its span, the pixels between take only
-// the depth test), the resolve in rasterizer_vector_resolve.cpp.
+// The vector path: one source, compiled by Highway for SSSE3, SSE4 and AVX2 on x86-64 and for
+// NEON on ARM, the target chosen at run time. Here, a band's set-up and each row's sample spans,
+// the four slots or samples side by side, and the table of targets; a row's pixels are drawn in
+// rasterizer_vector_inl.h, the band resolved in rasterizer_vector_resolve.cpp.
 //
 // Every value that decides a sample is computed by the same operations, in the same order, as
-// on the portable path, so the pixels come out the same on every target: no fused multiply-add
-// (the path is built with contraction off), and the depths move on one pixel at a time by the
-// same float sums. Where the build has only Highway's scalar stand-in, the portable path runs;
-// 32-bit ARM's NEON has no double lanes, so there the rows are set up by the portable path's
-// scalar code.
+// on the portable path, so every target gives the same pixels: no fused multiply-add (the path
+// is built with contraction off), and the depths move on a pixel at a time by the same float
+// sums. 32-bit ARM's NEON has no double lanes: there walkRows() sets the rows up.
 
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "rasterizer_vector.cpp"
@@ -29,17 +24,8 @@ HWY_BEFORE_NAMESPACE();
 namespace Raster {
 namespace HWY_NAMESPACE {
 
-#if TINTALO_VECTOR_PATH_PORTABLE
+#if TINTALO_VECTOR_TARGET && !HWY_HAVE_FLOAT64
 
-void drawTriangleVector(const Triangle &t, const Band &band, int firstRow, int lastRow)
-{
-    drawTrianglePortable(t, band, firstRow, lastRow);
-}
-
-#elif !HWY_HAVE_FLOAT64
-
-// Without double lanes (32-bit ARM's NEON) the rows are set up by the portable path's own scalar
-// code, and their pixels drawn in vectors.
 template <bool Opaque>
 HWY_NOINLINE void drawTriangleRows(const Triangle &t, const Band &band, int firstRow, int lastRow)
 {
@@ -50,11 +36,10 @@ HWY_NOINLINE void drawTriangleRows(const Triangle &t, const Band &band, int firs
     walkRows(t, band, firstRow, lastRow,
              [&](const RowSetup &, RowRun run, const std::array<int32_t, 4> &lo,
                  const std::array<int32_t, 4> &hi, const std::array<float, 4> &z) HWY_ATTR {
-                 const auto draw = normalSums(zStep, z) ? drawRun<Opaque, true>
-                                                        : drawRun<Opaque, false>;
-                 draw(span, hn::LoadU(D4I(), lo.data()), hn::LoadU(D4I(), hi.data()),
-                      run.start, run.innerFirst, run.innerLast, run.end,
-                      hn::LoadU(D4F(), z.data()),
+                 const auto draw =
+                     normalSums(zStep, z) ? drawRun<Opaque, true> : drawRun<Opaque, false>;
+                 draw(span, hn::LoadU(D4I(), lo.data()), hn::LoadU(D4I(), hi.data()), run.start,
+                      run.innerFirst, run.innerLast, run.end, hn::LoadU(D4F(), z.data()),
                       band.depth + std::size_t(run.row - band.top) * band.width * 4, toColor);
              });
 }
@@ -62,10 +47,10 @@ HWY_NOINLINE void drawTriangleRows(const Triangle &t, const Band &band, int firs
 void drawTriangleVector(const Triangle &t, const Band &band, int firstRow, int lastRow)
 {
     ((t.argb >> 24) == 0xFF ? drawTriangleRows<true> : drawTriangleRows<false>)(t, band, firstRow,
-                                                                                 lastRow);
+                                                                                lastRow);
 }
 
-#else
+#elif TINTALO_VECTOR_TARGET
 
 // The four slots or samples of a row's set-up as doubles, in one vector or two.
 using DD = hn::CappedTag<double, 4>;
@@ -109,19 +94,8 @@ TINTALO_QUAD_OP(min, Min)
 TINTALO_QUAD_OP(max, Max)
 TINTALO_QUAD_OP(bitXor, Xor)
 #undef TINTALO_QUAD_OP
-#define TINTALO_QUAD_OP(name, op)                                                                  \
-    HWY_INLINE Quad name(Quad q)                                                                   \
-    {                                                                                              \
-        for (VD & v : q.part)                                                                      \
-            v = hn::op(v);                                                                         \
-        return q;                                                                                  \
-    }
-TINTALO_QUAD_OP(floorOf, Floor)
-TINTALO_QUAD_OP(ceilOf, Ceil)
-#undef TINTALO_QUAD_OP
-// The four as floats and as (truncated) whole numbers. The whole numbers here are columns, far
-// within int's range, so on x86 they are converted without the clamp that DemoteTo() puts before
-// the conversion there (for values that would overflow).
+// The four as floats or as truncated whole numbers; these whole numbers are columns, far within
+// int's range, so on x86 they are converted without the clamp that DemoteTo() puts first.
 template <class D4> HWY_INLINE hn::Vec<D4> demoted(D4 d, const Quad &q)
 {
 #if HWY_ARCH_X86
@@ -143,31 +117,34 @@ template <class D4> HWY_INLINE hn::Vec<D4> demoted(D4 d, const Quad &q)
     }
 }
 
-// Floors and ceilings of columns: the loose columns' as doubles, the spans' as whole numbers,
-// rounded as they are converted (as NEON's columnsOf() below). SSSE3's stand-ins for roundpd
-// are in rasterizer_vector_ssse3_inl.h.
-#if HWY_TARGET == HWY_SSSE3
-template <bool Up> HWY_INLINE hn::Vec<D4I> columnsOf(const Quad &q)
-{
-    return roundedColumns<Up>(q.part[0], q.part[1]);
-}
-#else
+// Floors and ceilings of columns: the loose columns' as doubles, the spans' (ceilings where `Up`)
+// as whole numbers; SSSE3's stand-ins for roundpd are in rasterizer_vector_ssse3_inl.h, NEON
+// rounds as it converts, with saturation.
+#if HWY_TARGET != HWY_SSSE3
 HWY_INLINE VD floorColumns(VD v)
 {
     return hn::Floor(v);
 }
-#if HWY_TARGET != HWY_NEON
+#endif
 template <bool Up> HWY_INLINE hn::Vec<D4I> columnsOf(const Quad &q)
 {
-    return demoted(D4I(), Up ? ceilOf(q) : floorOf(q));
+#if HWY_TARGET == HWY_SSSE3
+    return roundedColumns<Up>(q.part[0], q.part[1]);
+#elif HWY_TARGET == HWY_NEON
+    const auto half = [](VD v) HWY_ATTR {
+        return vqmovn_s64(Up ? vcvtpq_s64_f64(v.raw) : vcvtmq_s64_f64(v.raw));
+    };
+    return hn::Vec<D4I>(vcombine_s32(half(q.part[0]), half(q.part[1])));
+#else
+    Quad rounded;
+    for (std::size_t i = 0; i < QuadParts; ++i)
+        rounded.part[i] = Up ? hn::Ceil(q.part[i]) : hn::Floor(q.part[i]);
+    return demoted(D4I(), rounded);
+#endif
 }
-#endif
-#endif
 
-// A row's loose columns (whole numbers) from the slots' bounds, the left ones negated, within
-// the box: the last in the lower half, the first negated in the upper. A vector of four takes
-// the smaller of each pair as it is; two vectors of two, pair by pair into one (the box given so
-// too, its last and then its first negated).
+// A row's loose columns from the slots' bounds (the left ones negated) within `box`, both laid
+// out as the result: the last in the lower half, the first negated in the upper.
 HWY_INLINE VD looseColumnsOf(const Quad &outer, VD box)
 {
     const VD &a = outer.part[0], &b = outer.part[QuadParts - 1];
@@ -176,8 +153,7 @@ HWY_INLINE VD looseColumnsOf(const Quad &outer, VD box)
                          : hn::Min(hn::ConcatEven(DD(), b, a), hn::ConcatOdd(DD(), b, a));
     return floorColumns(hn::Add(hn::Min(least, box), hn::Set(DD(), 1e-6)));
 }
-// The first, the one before it, the last and the one after it, in every slot, from the loose
-// columns and the first negated as a number.
+// The first loose column, the one before it, the last and the one after it, in every slot.
 struct LooseBounds
 {
     HWY_INLINE LooseBounds() {} // written out, as Quad's
@@ -202,20 +178,8 @@ HWY_INLINE LooseBounds looseBoundsOf(VD loose, double negatedFirst)
     return b;
 }
 
-#if HWY_TARGET == HWY_NEON
-// The four as whole numbers, rounded up or down as they are converted, with saturation.
-template <bool Up> HWY_INLINE hn::Vec<D4I> columnsOf(const Quad &q)
-{
-    const auto half = [](VD v) HWY_ATTR {
-        return vqmovn_s64(Up ? vcvtpq_s64_f64(v.raw) : vcvtmq_s64_f64(v.raw));
-    };
-    return hn::Vec<D4I>(vcombine_s32(half(q.part[0]), half(q.part[1])));
-}
-#endif
-
-// A row's ends from its sample spans' (whole numbers): the smallest and the largest of `lo`
-// and of `hi`, that is the run's first column, the first where every sample is inside, the last
-// such, and the run's last; and the first and the last again side by side.
+// A row's run from its sample spans: the least and the most of `lo` and of `hi` (RowRun's start,
+// innerFirst, innerLast and end), and the start and the end side by side.
 using D2I = hn::FixedTag<int32_t, 2>;
 struct RunEnds
 {
@@ -344,8 +308,7 @@ HWY_NOINLINE void drawTriangleRows(const Triangle &t, const Band &band, int firs
     Quad rowZ = add(loadQuad(t.zAtColumn0.data()), mul(splat(plane.zy), loadQuad(sampleTops)));
     const Quad rowStepZ = splat(plane.zy * double(SubPixel));
     const Quad columnStepZ = splat(plane.zx * double(SubPixel));
-    // The band's rows, moved on row by row (read once: the runs written below might, for all
-    // the compiler knows, be the band itself).
+    // The band's rows, moved on row by row (read once, for the same reason as `t`'s values).
     Run *drawnRow = band.drawn + firstRow;
     Run *usedRow = band.used + (firstRow - band.top);
     const std::size_t rowSamples = band.width * 4;

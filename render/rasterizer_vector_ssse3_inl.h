@@ -1,9 +1,7 @@
-// The vector path's stand-ins on SSSE3, Highway's lowest x86 target (Core 2, early Atom), for
-// what SSE4.1 does in one instruction and Highway emulates there at length: the floor and the
-// ceiling of doubles (roundpd), and the minimum and the maximum of 32-bit lanes (pminsd and
-// pmaxsd, which Highway makes a comparison and a blend of three instructions). The row set-up's
-// helpers in rasterizer_vector.cpp call them; they give the same values as the operations they
-// stand in for, for the values given here.
+// The row set-up's stand-ins on SSSE3 (Core 2, early Atom) for what SSE4.1 does in one
+// instruction and Highway emulates at length there: the floor and the ceiling of doubles
+// (roundpd), and the minimum and the maximum of 32-bit lanes (pminsd and pmaxsd, a comparison and
+// a three-instruction blend). For the values given here they give what those would.
 
 // Highway's per-target include guard, as in rasterizer_vector_inl.h.
 #if defined(TINTALO_RASTERIZER_VECTOR_SSSE3_INL_H) == defined(HWY_TARGET_TOGGLE)
@@ -24,11 +22,10 @@ namespace hn = hwy::HWY_NAMESPACE;
 
 #if HWY_TARGET == HWY_SSSE3
 
-// Floors and ceilings of columns, which lie far within int's range: the truncating conversion
-// and one comparison, the whole number moved on by one where truncation went the wrong way,
-// rather than Highway's Floor and Ceil for doubles (some forty instructions a vector, by way of
-// 64-bit whole numbers). The loose columns' floor stays a double: `v` is a sum with 1e-6, never
-// -0, so a floor of 0 is +0 as from Floor.
+// Floors and ceilings of columns, far within int's range: the truncating conversion, moved on by
+// one where it went the wrong way, rather than Highway's Floor and Ceil (some forty instructions
+// a vector). The loose columns' floor stays a double: `v` is a sum with 1e-6, never -0, so a floor
+// of 0 is +0 as from Floor.
 HWY_INLINE hn::Vec128<double> floorColumns(hn::Vec128<double> v)
 {
     const __m128d whole = _mm_cvtepi32_pd(_mm_cvttpd_epi32(v.raw));
@@ -52,10 +49,9 @@ HWY_INLINE hn::Vec128<int32_t> roundedColumns(hn::Vec128<double> low, hn::Vec128
     return hn::Vec128<int32_t>{Up ? _mm_sub_epi32(whole, fix) : _mm_add_epi32(whole, fix)};
 }
 
-// A row's ends from its spans' columns (runEnds()) by three minima, lane by lane, rather than
-// eight minima and maxima: those of lo, -lo, hi and -hi (columns, so each negation is exact),
-// which are the start, -innerFirst, innerLast and -end, written to `ends`. Returns the start and
-// the end side by side.
+// runEnds() by three minima lane by lane rather than eight minima and maxima: those of lo, -lo,
+// hi and -hi (exact negations), the start, -innerFirst, innerLast and -end, written to `ends`.
+// Returns the start and the end side by side.
 HWY_INLINE hn::Vec64<int32_t> runEndsOf(hn::Vec128<int32_t> lo, hn::Vec128<int32_t> hi,
                                         int32_t *ends)
 {
@@ -74,9 +70,8 @@ HWY_INLINE hn::Vec64<int32_t> runEndsOf(hn::Vec128<int32_t> lo, hn::Vec128<int32
     return hn::Vec64<int32_t>{_mm_unpacklo_epi32(least.raw, end)};
 }
 
-// A run (first, last) that takes in `startEnd` too: one comparison, turned round for the first,
-// says in each lane whether the old one stays (the first where it is not greater, the last where
-// it is), and exclusive ors pick without a blend.
+// A run (first, last) widened to take in `startEnd`: one comparison, turned round for the first,
+// says in each lane whether the old one stays, and exclusive ors pick without a blend.
 HWY_INLINE hn::Vec64<int32_t> widenedRun(hn::Vec64<int32_t> run, hn::Vec64<int32_t> startEnd)
 {
     const __m128i keepOld =
