@@ -16,9 +16,6 @@
 
 #include "processor.h"
 #include "rasterizer_vector_inl.h"
-#include "rasterizer_vector_ssse3_inl.h"
-
-#include <type_traits>
 
 HWY_BEFORE_NAMESPACE();
 namespace Raster {
@@ -94,21 +91,9 @@ TINTALO_QUAD_OP(min, Min)
 TINTALO_QUAD_OP(max, Max)
 TINTALO_QUAD_OP(bitXor, Xor)
 #undef TINTALO_QUAD_OP
-// The four as floats or as truncated whole numbers; these whole numbers are columns, far within
-// int's range, so on x86 they are converted without the clamp that DemoteTo() puts first.
+// The four as floats (D4F).
 template <class D4> HWY_INLINE hn::Vec<D4> demoted(D4 d, const Quad &q)
 {
-#if HWY_ARCH_X86
-    if constexpr (std::is_same_v<hn::TFromD<D4>, int32_t>) {
-#if HWY_TARGET == HWY_AVX2
-        return hn::Vec<D4>{_mm256_cvttpd_epi32(q.part[0].raw)};
-#else
-        using Half = hn::Vec<hn::Half<D4>>;
-        return hn::Combine(d, Half{_mm_cvttpd_epi32(q.part[1].raw)},
-                           Half{_mm_cvttpd_epi32(q.part[0].raw)});
-#endif
-    }
-#endif
     if constexpr (QuadParts == 1) {
         return hn::DemoteTo(d, q.part[0]);
     } else {
@@ -118,28 +103,49 @@ template <class D4> HWY_INLINE hn::Vec<D4> demoted(D4 d, const Quad &q)
 }
 
 // Floors and ceilings of columns: the loose columns' as doubles, the spans' (ceilings where `Up`)
-// as whole numbers; SSSE3's stand-ins for roundpd are in rasterizer_vector_ssse3_inl.h, NEON
-// rounds as it converts, with saturation.
-#if HWY_TARGET != HWY_SSSE3
+// as whole numbers. NEON rounds as it converts, with saturation; SSE4 and AVX2 convert without
+// the clamp that DemoteTo() puts first, columns lying far within int's range. SSSE3 has no
+// roundpd, and Highway's Floor and Ceil there take some forty instructions a vector: it
+// truncates, and moves on by one where truncation went the wrong way.
 HWY_INLINE VD floorColumns(VD v)
 {
+#if HWY_TARGET == HWY_SSSE3
+    // `v` is a sum with 1e-6, never -0, so a floor of 0 is +0 as from Floor.
+    const __m128d whole = _mm_cvtepi32_pd(_mm_cvttpd_epi32(v.raw));
+    return VD{_mm_sub_pd(whole, _mm_and_pd(_mm_cmplt_pd(v.raw, whole), _mm_set1_pd(1.0)))};
+#else
     return hn::Floor(v);
-}
 #endif
+}
 template <bool Up> HWY_INLINE hn::Vec<D4I> columnsOf(const Quad &q)
 {
 #if HWY_TARGET == HWY_SSSE3
-    return roundedColumns<Up>(q.part[0], q.part[1]);
+    const __m128i lowWhole = _mm_cvttpd_epi32(q.part[0].raw);
+    const __m128i highWhole = _mm_cvttpd_epi32(q.part[1].raw);
+    const auto wrongWay = [](__m128d v, __m128i whole) HWY_ATTR {
+        return Up ? _mm_cmpgt_pd(v, _mm_cvtepi32_pd(whole))
+                  : _mm_cmplt_pd(v, _mm_cvtepi32_pd(whole));
+    };
+    // The two masks' lanes (-1 where truncation went the wrong way) as four.
+    const __m128i fix = _mm_castps_si128(
+        _mm_shuffle_ps(_mm_castpd_ps(wrongWay(q.part[0].raw, lowWhole)),
+                       _mm_castpd_ps(wrongWay(q.part[1].raw, highWhole)), _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m128i whole = _mm_unpacklo_epi64(lowWhole, highWhole);
+    return hn::Vec<D4I>{Up ? _mm_sub_epi32(whole, fix) : _mm_add_epi32(whole, fix)};
 #elif HWY_TARGET == HWY_NEON
     const auto half = [](VD v) HWY_ATTR {
         return vqmovn_s64(Up ? vcvtpq_s64_f64(v.raw) : vcvtmq_s64_f64(v.raw));
     };
     return hn::Vec<D4I>(vcombine_s32(half(q.part[0]), half(q.part[1])));
 #else
-    Quad rounded;
-    for (std::size_t i = 0; i < QuadParts; ++i)
-        rounded.part[i] = Up ? hn::Ceil(q.part[i]) : hn::Floor(q.part[i]);
-    return demoted(D4I(), rounded);
+    const auto whole = [](VD v) HWY_ATTR { return Up ? hn::Ceil(v) : hn::Floor(v); };
+#if HWY_TARGET == HWY_AVX2
+    return hn::Vec<D4I>{_mm256_cvttpd_epi32(whole(q.part[0]).raw)};
+#else
+    using Half = hn::Vec64<int32_t>;
+    return hn::Combine(D4I(), Half{_mm_cvttpd_epi32(whole(q.part[1]).raw)},
+                       Half{_mm_cvttpd_epi32(whole(q.part[0]).raw)});
+#endif
 #endif
 }
 
@@ -195,33 +201,41 @@ template <class D4> HWY_INLINE RunEnds runEnds(D4 d, hn::Vec<D4> lo, hn::Vec<D4>
     return {start, vmaxvq_s32(lo.raw), vminvq_s32(hi.raw), end,
             hn::Vec<D2I>(vset_lane_s32(end, vdup_n_s32(start), 1))};
 #elif HWY_TARGET == HWY_SSSE3
-    (void)d;
+    // Three minima lane by lane rather than eight minima and maxima (pminsd and pmaxsd being a
+    // comparison and a blend of three here): those of lo, -lo, hi and -hi (exact negations).
+    const hn::Repartition<uint64_t, D4> d64;
+    // (min(v0, v2), min(-v0, -v2), min(v1, v3), min(-v1, -v3)) of each, then of their halves.
+    const auto pairs = [&](hn::Vec<D4> v) HWY_ATTR {
+        const auto negated = hn::Neg(v);
+        return hn::BitCast(
+            d64, hn::Min(hn::InterleaveLower(d, v, negated), hn::InterleaveUpper(d, v, negated)));
+    };
+    const auto loPairs = pairs(lo), hiPairs = pairs(hi);
+    const auto least = hn::Min(hn::BitCast(d, hn::InterleaveLower(d64, loPairs, hiPairs)),
+                               hn::BitCast(d, hn::InterleaveUpper(d64, loPairs, hiPairs)));
     alignas(16) int32_t ends[4]; // start, -innerFirst, innerLast, -end
-    const hn::Vec<D2I> startEnd = runEndsOf(lo, hi, ends);
-    return {ends[0], -ends[1], ends[2], -ends[3], startEnd};
+    hn::StoreU(least, d, ends);
+    const __m128i end = _mm_shuffle_epi32(hn::Neg(least).raw, _MM_SHUFFLE(3, 3, 3, 3));
+    return {ends[0], -ends[1], ends[2], -ends[3], hn::Vec<D2I>{_mm_unpacklo_epi32(least.raw, end)}};
 #else
+    const auto least = [](auto v) HWY_ATTR {
+        v = hn::Min(v, hn::Shuffle2301(v));
+        return hn::Min(v, hn::Shuffle1032(v));
+    };
+    const auto most = [](auto v) HWY_ATTR {
+        v = hn::Max(v, hn::Shuffle2301(v));
+        return hn::Max(v, hn::Shuffle1032(v));
+    };
     hn::Vec<D4> leastLo, mostLo, leastHi, mostHi; // each its value in every lane
     if constexpr (hn::MaxLanes(DI()) == 8 && sizeof(hn::TFromD<D4>) == 4) {
         // Both in one vector, lo in the lower block.
-        const DI di;
-        const auto both = hn::Combine(di, hi, lo);
-        const auto least0 = hn::Min(both, hn::Shuffle2301(both));
-        const auto most0 = hn::Max(both, hn::Shuffle2301(both));
-        const auto least = hn::Min(least0, hn::Shuffle1032(least0));
-        const auto most = hn::Max(most0, hn::Shuffle1032(most0));
-        leastLo = hn::LowerHalf(d, least);
-        mostLo = hn::LowerHalf(d, most);
-        leastHi = hn::UpperHalf(d, least);
-        mostHi = hn::UpperHalf(d, most);
+        const auto both = hn::Combine(DI(), hi, lo);
+        const auto leastBoth = least(both), mostBoth = most(both);
+        leastLo = hn::LowerHalf(d, leastBoth);
+        mostLo = hn::LowerHalf(d, mostBoth);
+        leastHi = hn::UpperHalf(d, leastBoth);
+        mostHi = hn::UpperHalf(d, mostBoth);
     } else {
-        const auto least = [](hn::Vec<D4> v) HWY_ATTR {
-            v = hn::Min(v, hn::Shuffle2301(v));
-            return hn::Min(v, hn::Shuffle1032(v));
-        };
-        const auto most = [](hn::Vec<D4> v) HWY_ATTR {
-            v = hn::Max(v, hn::Shuffle2301(v));
-            return hn::Max(v, hn::Shuffle1032(v));
-        };
         leastLo = least(lo);
         mostLo = most(lo);
         leastHi = least(hi);
@@ -239,7 +253,12 @@ HWY_INLINE void addToRun(Run &run, hn::Vec<D2I> startEnd)
     auto *words = reinterpret_cast<int32_t *>(&run);
     const auto old = hn::LoadU(D2I(), words);
 #if HWY_TARGET == HWY_SSSE3
-    hn::StoreU(widenedRun(old, startEnd), D2I(), words);
+    // One comparison, turned round for the first, says in each lane whether the old one stays;
+    // exclusive ors pick without a blend.
+    const __m128i keepOld =
+        _mm_xor_si128(_mm_cmpgt_epi32(old.raw, startEnd.raw), _mm_set_epi32(0, 0, 0, -1));
+    const __m128i changed = _mm_and_si128(_mm_xor_si128(old.raw, startEnd.raw), keepOld);
+    hn::StoreU(hn::Vec<D2I>{_mm_xor_si128(startEnd.raw, changed)}, D2I(), words);
 #else
     hn::StoreU(hn::OddEven(hn::Max(old, startEnd), hn::Min(old, startEnd)), D2I(), words);
 #endif
