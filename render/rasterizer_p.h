@@ -66,8 +66,7 @@ struct DepthPlane
 // when it is queued, its corners taken in the order that gives a positive area.
 struct Triangle
 {
-    std::array<Edge, 3> edges;    // a->b, b->c, c->a
-    std::array<double, 3> slopes; // dx / dy of each edge that is not flat
+    std::array<Edge, 3> edges; // a->b, b->c, c->a
     DepthPlane plane;
     // RowSetup::crossing and its steps at image row 0 (whole numbers, so moved on to a band's
     // first row exactly), each slot's edge (-1: a stand-in), the flat edge (or -1), and each
@@ -78,15 +77,15 @@ struct Triangle
     int flat;
     std::array<double, 4> zAtColumn0;
     // columnBoundOf()'s operands by slot as doubles (whole numbers, so exact), the sample offset
-    // it takes off, and the slope; a stand-in's x0 is infinite, dx 0 and dy 1, which gives the
-    // unbounded bound by the same operations.
+    // it takes off, and the slope dx / dy; a stand-in's x0 is infinite, dx 0 and dy 1, which gives
+    // the unbounded bound by the same operations.
     std::array<double, 4> slotX0, slotY0, slotDx, slotDy, slotBias, slotOffset, slotSlope;
     quint32 argb;
     int firstRow, lastRow;             // within the image
     int boxFirstColumn, boxLastColumn; // within the image
 };
 
-// The columns of one row that a frame drew into.
+// Columns `first` to `last` of a row: those a frame drew into, or its loose columns.
 struct Run
 {
     int first = std::numeric_limits<int>::max();
@@ -104,8 +103,8 @@ struct Run
     }
 };
 
-// What walkRows() draws a triangle's rows from, made by setUpRows(). Row by row, everything here
-// moves on by a constant.
+// What walkRows() draws a triangle's rows from, made by setUpRows(); row by row, all moves on by
+// a constant.
 struct RowSetup
 {
     // Where each sample line crosses each sloped edge, as n / d: the edge function at column 0
@@ -167,15 +166,9 @@ inline int ceilToInt(double x)
 // The loose columns of a row: each edge's bound taken at the looser of its two sample lines, so
 // that nothing between them is missed, within the box. Empty (first > last) when a flat edge
 // keeps both outer sample lines out.
-struct LooseColumns
-{
-    int first, last;
-};
-inline LooseColumns looseColumns(const RowSetup &setup, const std::array<double, 2> &right0,
-                                 const std::array<double, 2> &right1,
-                                 const std::array<double, 2> &left0,
-                                 const std::array<double, 2> &left1,
-                                 const std::array<qint64, 4> &flatE)
+inline Run looseColumns(const RowSetup &setup, const std::array<double, 2> &right0,
+                        const std::array<double, 2> &right1, const std::array<double, 2> &left0,
+                        const std::array<double, 2> &left1, const std::array<qint64, 4> &flatE)
 {
     double lowest = setup.boxFirstColumn, highest = setup.boxLastColumn;
     for (std::size_t i = 0; i < 2; ++i) {
@@ -317,18 +310,6 @@ inline void clearSamples(quint32 *samples, float *depths, int from, int to, quin
     std::fill_n(depths + first, count, FarthestDepth);
 }
 
-// The samples of `used` outside `resolved` (a part of it, possibly empty), cleared.
-inline void clearOutside(quint32 *samples, float *depths, Run used, Run resolved,
-                         quint32 background)
-{
-    if (resolved.isEmpty()) {
-        clearSamples(samples, depths, used.first, used.last, background);
-        return;
-    }
-    clearSamples(samples, depths, used.first, resolved.first - 1, background);
-    clearSamples(samples, depths, resolved.last + 1, used.last, background);
-}
-
 // Every path's resolveRow around its own loops: outside `used` the band holds the background, so
 // those pixels take it unread (`fill(from, to, pixel)` fills pixels [from, to)); the others are
 // resolved and cleared by `resolveAndClear(samples, depths, pixels, from, to, background)`.
@@ -337,8 +318,14 @@ Q_ALWAYS_INLINE void resolveRowWith(quint32 *samples, float *depths, quint32 *pi
                                     Run used, quint32 background, Fill fill,
                                     ResolveAndClear resolveAndClear)
 {
+    // What `used` holds outside `columns` is cleared here, the rest by resolveAndClear().
     const Run inside = used & columns;
-    clearOutside(samples, depths, used, inside, background);
+    if (inside.isEmpty()) {
+        clearSamples(samples, depths, used.first, used.last, background);
+    } else {
+        clearSamples(samples, depths, used.first, inside.first - 1, background);
+        clearSamples(samples, depths, inside.last + 1, used.last, background);
+    }
     if (columns.isEmpty())
         return;
     const quint32 backgroundPixel = background | 0xFF000000u;
@@ -353,9 +340,8 @@ Q_ALWAYS_INLINE void resolveRowWith(quint32 *samples, float *depths, quint32 *pi
                     inside.last + 1, background);
 }
 
-// The vector path (rasterizer_vector.cpp), compiled for each instruction set that Highway
-// targets here. vectorTargets() lists those this processor can run (Highway's target bits), the
-// fastest last; vectorPath() gives a target's functions.
+// The vector path (rasterizer_vector.cpp): vectorTargets() lists the Highway targets compiled
+// here that this processor runs, the fastest last; vectorPath() gives a target's functions.
 std::vector<qint64> vectorTargets();
 const char *vectorTargetName(qint64 target);
 void vectorPath(qint64 target, DrawTriangleFunction &draw, ResolveRowFunction &resolve);

@@ -80,7 +80,7 @@ void fillSlot(Triangle &t, std::size_t slot, std::size_t i)
     t.slotDx[slot] = dx;
     t.slotDy[slot] = dy;
     t.slotBias[slot] = bias;
-    t.slotSlope[slot] = t.slopes[i];
+    t.slotSlope[slot] = dx / dy;
 }
 
 } // namespace
@@ -97,10 +97,6 @@ bool Raster::makeTriangle(const ScreenVertex &a, const ScreenVertex &b, const Sc
     if (t.firstRow > t.lastRow || maxX < 0 || t.boxFirstColumn > t.boxLastColumn)
         return false; // above, below or beside the image
     t.edges = edgesOf(a, b, c);
-    auto slope = [](const Edge &edge) {
-        return edge.dy == 0 ? 0.0 : double(edge.dx) / double(edge.dy);
-    };
-    t.slopes = {slope(t.edges[0]), slope(t.edges[1]), slope(t.edges[2])};
     t.plane = depthPlaneOf(a, b, c);
     t.argb = argb;
     t.zAtColumn0[0] = t.plane.z0 + t.plane.zx * double(SampleX[0]);
@@ -160,23 +156,26 @@ void Raster::setUpRows(const Triangle &t, int firstRow, RowSetup &setup)
     setup.crossingStep = t.crossingStep;
     setup.crossingDivisor = t.crossingDivisor;
 
-    // A stand-in's bounds come out unbounded, its step 0.
+    // A stand-in's bound is its infinite x0 (columnBoundOf()'s too, less two divisions), step 0.
+    const auto bound = [&](std::size_t slot, qint64 sampleY) {
+        return t.slotEdge[slot] < 0 ? t.slotX0[slot]
+                                    : columnBoundOf(t, slot, firstRowTop + sampleY);
+    };
     for (std::size_t i = 0; i < 2; ++i) {
-        setup.rightFirst[i] = columnBoundOf(t, i, firstRowTop + SampleY[0]);
-        setup.rightLast[i] = columnBoundOf(t, i, firstRowTop + SampleY[3]);
+        setup.rightFirst[i] = bound(i, SampleY[0]);
+        setup.rightLast[i] = bound(i, SampleY[3]);
         setup.rightStep[i] = t.slotSlope[i];
-        setup.leftFirst[i] = columnBoundOf(t, i + 2, firstRowTop + SampleY[0]);
-        setup.leftLast[i] = columnBoundOf(t, i + 2, firstRowTop + SampleY[3]);
+        setup.leftFirst[i] = bound(i + 2, SampleY[0]);
+        setup.leftLast[i] = bound(i + 2, SampleY[3]);
         setup.leftStep[i] = t.slotSlope[i + 2];
     }
     setup.flat = t.flat;
+    setup.flatE = {};
+    setup.flatStep = 0;
     if (t.flat >= 0) {
         const Edge &edge = t.edges[std::size_t(t.flat)];
         for (std::size_t k = 0; k < 4; ++k)
             setup.flatE[k] = edge.at(SampleX[k], firstRowTop + SampleY[k]);
         setup.flatStep = edge.dx * SubPixel;
-    } else {
-        setup.flatE = {};
-        setup.flatStep = 0;
     }
 }

@@ -103,10 +103,9 @@ template <class D4> HWY_INLINE hn::Vec<D4> demoted(D4 d, const Quad &q)
 }
 
 // Floors and ceilings of columns: the loose columns' as doubles, the spans' (ceilings where `Up`)
-// as whole numbers. NEON rounds as it converts, with saturation; SSE4 and AVX2 convert without
-// the clamp that DemoteTo() puts first, columns lying far within int's range. SSSE3 has no
-// roundpd, and Highway's Floor and Ceil there take some forty instructions a vector: it
-// truncates, and moves on by one where truncation went the wrong way.
+// as whole numbers, converted without DemoteTo()'s clamp (columns lie far within int's range);
+// NEON rounds as it converts. SSSE3 has no roundpd (Highway's Floor and Ceil there take some
+// forty instructions): it truncates, then moves on by one where that went the wrong way.
 HWY_INLINE VD floorColumns(VD v)
 {
 #if HWY_TARGET == HWY_SSSE3
@@ -428,10 +427,9 @@ namespace Raster {
 
 namespace {
 
-// The targets this build holds, best first, each with its functions (nullptr where a target is
-// not compiled here). The choice is ours rather than HWY_DYNAMIC_DISPATCH's: that needs
-// Highway's run-time library, whose start-up code valgrind cannot run, and the benchmarks count
-// instructions under callgrind.
+// The targets this build holds, best first, with their functions (nullptr where a target is not
+// compiled here): our choice rather than HWY_DYNAMIC_DISPATCH's, which needs Highway's run-time
+// library, whose start-up code valgrind cannot run (the benchmarks count under callgrind).
 struct CompiledTarget
 {
     qint64 target;

@@ -2,8 +2,7 @@
 // the vectors' shapes, the path's entry points, and the loops that draw a row's pixels once its
 // sample spans are known (rasterizer_vector.cpp sets the rows up and calls them).
 
-// Highway's per-target include guard: foreach_target.h toggles HWY_TARGET_TOGGLE before each
-// target's pass.
+// Highway's per-target include guard (foreach_target.h toggles HWY_TARGET_TOGGLE each pass).
 #if defined(TINTALO_RASTERIZER_VECTOR_INL_H) == defined(HWY_TARGET_TOGGLE)
 #ifdef TINTALO_RASTERIZER_VECTOR_INL_H
 #undef TINTALO_RASTERIZER_VECTOR_INL_H
@@ -85,16 +84,13 @@ template <class V> HWY_INLINE hn::Mask<hn::DFromV<V>> depthAtMost(V a, V b)
 // A vector of pixels from one pixel's four lanes: `first`, and `second` for the next pixel where
 // a vector holds two.
 template <class D>
-HWY_INLINE hn::Vec<D> spread(D d, hn::Vec<hn::Rebind<hn::TFromD<D>, D4F>> first,
-                             hn::Vec<hn::Rebind<hn::TFromD<D>, D4F>> second)
+HWY_INLINE hn::Vec<D> spread([[maybe_unused]] D d, hn::Vec<hn::Rebind<hn::TFromD<D>, D4F>> first,
+                             [[maybe_unused]] hn::Vec<hn::Rebind<hn::TFromD<D>, D4F>> second)
 {
-    if constexpr (hn::MaxLanes(D()) == 4) {
-        (void)d;
-        (void)second;
+    if constexpr (hn::MaxLanes(D()) == 4)
         return first;
-    } else {
+    else
         return hn::Combine(d, second, first);
-    }
 }
 
 // What one triangle's rows draw with: its colour, 255 - its alpha in each 16-bit field, and the
@@ -193,19 +189,6 @@ drawPartly(D d, hn::Vec<hn::RebindToUnsigned<D>> fill, hn::Vec<hn::Repartition<u
                         color, depth);
 }
 
-// The odd last pixel of a row, where a vector holds two: the lower halves of `outside` and `z`.
-template <bool Opaque, class D>
-HWY_INLINE void drawLastPixel(D d, const Span &span, hn::Vec<hn::RebindToSigned<D>> outside,
-                              hn::Vec<D> z, quint32 *color, float *depth)
-{
-    if constexpr (hn::MaxLanes(D()) == 8) {
-        drawPartly<Opaque>(hn::Half<D>(), hn::LowerHalf(span.fill), hn::LowerHalf(span.keep),
-                           hn::LowerHalf(outside), hn::LowerHalf(z), color, depth);
-    } else {
-        (void)d, (void)span, (void)outside, (void)z, (void)color, (void)depth;
-    }
-}
-
 // A row's `pixels` pixels, a vector a step. `fromLo` holds the first vector's columns less each
 // sample's span start, `toHi` each span's end less those columns: a sample is outside where
 // either is negative. The vectors before `head` and from `tail` on (and an odd last pixel) test
@@ -267,8 +250,12 @@ HWY_INLINE void drawRowPixels(const Span &span, hn::Vec<DI> fromLo, hn::Vec<DI> 
         }
         fromLo = hn::Zero(di);
     }
-    if (pixels % PixelsPerVector)
-        drawLastPixel<Opaque>(df, span, hn::Or(fromLo, toHi), at, color(vectorsEnd), vectorsEnd);
+    if constexpr (PixelsPerVector == 2) {
+        if (pixels % 2) // the odd last pixel, in the lower halves
+            drawPartly<Opaque>(hn::Half<DF>(), hn::LowerHalf(span.fill), hn::LowerHalf(span.keep),
+                               hn::LowerHalf(hn::Or(fromLo, toHi)), hn::LowerHalf(at),
+                               color(vectorsEnd), vectorsEnd);
+    }
 }
 
 // Draws a row's run, `start` to `end` (every sample inside from `innerFirst` to `innerLast`),
