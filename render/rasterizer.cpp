@@ -1,6 +1,5 @@
 // The rasteriser's front: the vertex transform, clipping and projection, the band schedule and
-// the choice of path. The triangles' set-up is in rasterizer_setup.cpp, the per-sample work in
-// rasterizer_portable.cpp and the vector path (rasterizer_vector.cpp).
+// the choice of path (the set-up in rasterizer_setup.cpp, the paths in their own sources).
 
 #include "rasterizer_p.h"
 
@@ -16,8 +15,7 @@ using namespace Raster;
 namespace {
 
 // Triangles are clipped to the near and far planes and to a guard band of four times the view
-// in x and y (so screen coordinates stay bounded); the visible part is cut at the image edge
-// while drawing.
+// in x and y, which bounds screen coordinates; drawing cuts them at the image edge.
 constexpr float GuardBand = 4.0f;
 constexpr int PlaneCount = 6;
 
@@ -39,15 +37,11 @@ float planeDistance(const QVector4D &v, int plane)
     }
 }
 
-// The planes outside which `v` lies, one bit each in planeDistance()'s order, with its
-// distances computed by the same operations.
+// The planes outside which `v` lies, one bit each.
 unsigned outcode(const QVector4D &v)
 {
-    const float guard = GuardBand * v.w();
-    const std::array<float, PlaneCount> distances{v.z() + v.w(), v.w() - v.z(), v.x() + guard,
-                                                  guard - v.x(), v.y() + guard, guard - v.y()};
     // NaN counts as outside. Written out: GCC keeps the loop of six as a loop.
-    auto outside = [&](std::size_t plane) { return unsigned(!(distances[plane] >= 0)) << plane; };
+    auto outside = [&](int plane) { return unsigned(!(planeDistance(v, plane) >= 0)) << plane; };
     return outside(0) | outside(1) | outside(2) | outside(3) | outside(4) | outside(5);
 }
 
@@ -187,8 +181,7 @@ void SoftwareRasterizer::drawMesh(const Mesh3D &mesh, const QMatrix4x4 &modelVie
     transformVertices(mesh, modelViewProjection, clip.data(), codes.data());
 
     // After clipping, x and y lie within the guard band; anything else (NaN or infinity from a
-    // transform with a NaN or infinite size in it) is dropped before it can reach the integer
-    // arithmetic.
+    // NaN or infinite size) is dropped before it can reach the integer arithmetic.
     const double limit = (GuardBand + 1) * std::max(size.width(), size.height()) * SubPixel;
     auto toScreen = [&](const QVector4D &v, ScreenVertex &out) {
         const QPointF pixel = DesignCamera::clipToPixel(v, size);
@@ -234,9 +227,8 @@ void SoftwareRasterizer::drawMesh(const Mesh3D &mesh, const QMatrix4x4 &modelVie
         visible[i] = code[i] == 0 && toScreen(clipped[i], projected[i]);
 
     std::array<Polygon, 2> polygons;
-    // Room for every triangle of the mesh at once: a set-up record is large, and growing the
-    // queue a step at a time would copy the records queued so far at each step (in the first
-    // frame; later frames find the room they need). Clipping may still cut one into several.
+    // Room for every triangle of the mesh at once: a record is large, and growing the queue a
+    // step at a time would copy it over and over in the first frame. Clipping may cut one in more.
     if (d->triangles.size() < d->queued + mesh.triangles.size())
         d->triangles.resize(d->queued + mesh.triangles.size());
     for (const auto &triangle : mesh.triangles) {
@@ -275,15 +267,11 @@ void SoftwareRasterizer::drawMesh(const Mesh3D &mesh, const QMatrix4x4 &modelVie
     }
 }
 
-// drawMesh() only transforms, clips and queues the triangles; resolve() rasterises them one band
-// of rows at a time into a small sample buffer that stays in the processor's cache, and resolves
-// each band into the image before going on. Samples take 32 bytes a pixel, so a whole-image
-// sample buffer would be megabytes streamed through memory every frame; the band buffer is a few
-// hundred kilobytes, used over and over.
-//
-// The band buffer and the image are kept from one frame to the next and made again only when the
-// size changes; only the runs of each row that this frame or the last one drew are resolved into
-// the image, since the rest of it is background in both.
+// drawMesh() only queues the triangles; resolve() rasterises them a band of rows at a time into a
+// sample buffer that stays in the cache (samples take 32 bytes a pixel: a whole image's would be
+// megabytes streamed through memory every frame), resolving each band before the next. The band
+// buffer and the image are kept until the size changes, and only the runs of each row that this
+// frame or the last one drew are resolved: the rest is background in both.
 void SoftwareRasterizer::resolve()
 {
     resolveInto(d->image.bits(), d->image.bytesPerLine(), QPoint(0, 0),
@@ -305,10 +293,9 @@ void SoftwareRasterizer::resolve(QImage &target, QPoint position, QRect clip)
     resolveInto(target.bits(), target.bytesPerLine(), position, clip, false);
 }
 
-// Draws the queued triangles into the bands that `clip` (frame pixels, within the frame) touches
-// and resolves its pixels into the image at `bits`, the frame's top-left at `position`: in each
-// row only the runs that this frame or the last one drew when `incremental` (the image holds the
-// previous frame), the whole of `clip` otherwise.
+// Draws the queued triangles into the bands that `clip` (frame pixels) touches and resolves them
+// into the image at `bits`, the frame's top-left at `position`: when `incremental` (the image
+// holds the previous frame) only the runs this frame or the last drew, else the whole of `clip`.
 void SoftwareRasterizer::resolveInto(uchar *bits, qsizetype bytesPerLine, QPoint position,
                                      QRect clip, bool incremental)
 {

@@ -1,15 +1,13 @@
 #pragma once
 
-// render/ is the preview's software renderer: the unit meshes (mesh3d.h), the design camera
-// with the one mapping from clip space to pixels (designcamera.h), and this rasteriser. It uses
-// QtGui only, with no QObject and no widget, so that it and its tests need no window; the scene
-// in ui/ builds on it.
+// render/ is the preview's software renderer: the unit meshes (mesh3d.h), the design camera with
+// the one mapping from clip space to pixels (designcamera.h), and this rasteriser, on QtGui only
+// (no QObject, no widget: it and its tests need no window); the scene in ui/ builds on it.
 //
-// SoftwareRasterizer draws flat-coloured meshes z-buffered, four samples a pixel. A frame is
-// clear(), then drawMesh() for each shape in drawing order, then resolve(). Each sample keeps
-// its own colour (8 bits a channel) and depth; drawing tests and blends per sample, and the four
-// samples of a pixel are averaged into the finished image. Vertex positions are snapped to 1/256
-// pixel and covered with exact integer edge functions under the top-left rule, so neighbouring
+// SoftwareRasterizer draws flat-coloured meshes z-buffered, four samples a pixel, each with its
+// own colour (8 bits a channel) and depth: a frame is clear(), drawMesh() for each shape in
+// drawing order, then resolve(), which averages each pixel's samples. Vertices are snapped to
+// 1/256 pixel and covered by exact integer edge functions under the top-left rule, so neighbouring
 // triangles neither overlap nor leave cracks, and the same input always gives the same pixels.
 
 #include "mesh3d.h"
@@ -51,24 +49,21 @@ public:
 
     // Finishes the frame into image(): each pixel the average of its samples, opaque.
     void resolve();
-    // Finishes the frame straight into `target` instead, for a frame that is shown once where
-    // it goes (a window's backing store) and need not pass through image(): the frame's pixels
-    // within `clip` (frame pixels) are written to `target` with the frame's top-left corner at
-    // `position` in it, as far as `target` reaches, and nothing else of `target` is touched.
-    // `target` must be Format_RGB32, ARGB32 or ARGB32_Premultiplied (the pixels are opaque, so
-    // they mean the same in all three); another format is left unchanged. image() keeps an
-    // earlier frame. The triangles stay queued until the next clear(), so resolve() may still
-    // follow for the same frame; it then draws them again.
+    // Finishes the frame straight into `target` instead, for a frame shown once where it goes (a
+    // window's backing store): its pixels within `clip` (frame pixels), the frame's top-left at
+    // `position`, as far as `target` reaches; nothing else of `target` is touched. `target` must
+    // be Format_RGB32, ARGB32 or ARGB32_Premultiplied (opaque pixels mean the same in all three);
+    // another is left unchanged. image() keeps an earlier frame. The triangles stay queued until
+    // the next clear(), so resolve() may follow for the same frame, drawing them again.
     void resolve(QImage &target, QPoint position, QRect clip);
     // The frame that resolve() finished last, Format_RGB32, of size(). Written in place: a copy
     // that is still held then costs a detach.
     const QImage &image() const;
     void setDevicePixelRatio(qreal ratio);
 
-    // Test hooks. How the inner loops run: Portable, one sample at a time (the reference), or
-    // the vector path compiled for one instruction set (any other value: the set's Highway
-    // target). All give the same pixels; the choice exists so that tests and benchmarks can
-    // compare them. A new rasteriser takes the fastest that this processor can run.
+    // Test hooks: how the inner loops run, Portable (the reference, a sample at a time) or the
+    // vector path for one instruction set (any other value: its Highway target). All give the
+    // same pixels; a new rasteriser takes the fastest this processor runs.
     enum class Path : qint64 { Portable = 0 };
     // The paths available here, Portable first and the fastest last.
     static std::vector<Path> availablePaths();

@@ -1,19 +1,16 @@
 #pragma once
 
-// The rasteriser's private types, and its paths for each instruction set side by side. Not part
-// of the public API: only the rasteriser's own sources include this.
+// The rasteriser's private types and its paths, for the rasteriser's own sources only.
 //
-// The pipeline: drawMesh() clips, projects, snaps and queues triangles, working out once a frame
-// what every band's set-up starts from (makeTriangle()); resolve() takes the image one band of
-// rows at a time and hands each triangle that reaches the band to the chosen path's
-// drawTriangle, which sets up the band's rows (setUpRows(), or the same operations in vector
-// registers) and draws them, then resolves the band's rows with the path's resolveRow.
+// drawMesh() clips, projects, snaps and queues triangles (makeTriangle()); resolve() takes the
+// image a band of rows at a time, hands each triangle that reaches the band to the path's
+// drawTriangle, which sets up the band's rows and draws them, then resolves the rows with the
+// path's resolveRow.
 //
-// A row is drawn from two kinds of column bounds. The loose ones (looseColumns()) fix the
-// columns a row may draw and where its depth sums start. The exact ones (sampleSpans()) say, for
-// each of the four samples, the columns where it is inside every edge: the pixels where all four
-// are inside take only the depth test, the few at the row's ends test each sample against its
-// span, and no path evaluates an edge function per sample.
+// A row is drawn from two kinds of column bounds: the loose ones (looseColumns()) fix the columns
+// it may draw and where its depth sums start; the exact ones (sampleSpans()) give the columns
+// where each sample is inside every edge. Pixels with all four inside take only the depth test,
+// the few at a row's ends test each sample against its span: no edge function per sample.
 
 #include "rasterizer.h"
 
@@ -69,29 +66,26 @@ struct DepthPlane
 // when it is queued, its corners taken in the order that gives a positive area.
 struct Triangle
 {
-    std::array<Edge, 3> edges;    // a->b, b->c, c->a
-    std::array<double, 3> slopes; // dx / dy of each edge that is not flat
+    std::array<Edge, 3> edges; // a->b, b->c, c->a
     DepthPlane plane;
-    // What a band's set-up takes from here: RowSetup::crossing and its steps at image row 0
-    // (moved on to a band's first row exactly, being whole numbers), the edge behind each slot
-    // (-1 for a stand-in), the flat edge (or -1), and each sample's depth at column 0 short of
-    // its row's term.
+    // RowSetup::crossing and its steps at image row 0 (whole numbers, so moved on to a band's
+    // first row exactly), each slot's edge (-1: a stand-in), the flat edge (or -1), and each
+    // sample's depth at column 0 less its row's term.
     std::array<std::array<double, 4>, 4> crossing;
     std::array<double, 4> crossingStep, crossingDivisor;
     std::array<int, 4> slotEdge;
     int flat;
     std::array<double, 4> zAtColumn0;
-    // The sloped edges again by slot, for a path that works out the column bounds of all four
-    // at once: columnBoundOf()'s operands as doubles (whole numbers, so exact), the sample
-    // offset it takes off, and the slope. A stand-in starts at an infinite x0 with dx 0 and dy 1,
-    // which gives the unbounded bound by the same operations.
+    // columnBoundOf()'s operands by slot as doubles (whole numbers, so exact), the sample offset
+    // it takes off, and the slope dx / dy; a stand-in's x0 is infinite, dx 0 and dy 1, which gives
+    // the unbounded bound by the same operations.
     std::array<double, 4> slotX0, slotY0, slotDx, slotDy, slotBias, slotOffset, slotSlope;
     quint32 argb;
     int firstRow, lastRow;             // within the image
     int boxFirstColumn, boxLastColumn; // within the image
 };
 
-// The columns of one row that a frame drew into.
+// Columns `first` to `last` of a row: those a frame drew into, or its loose columns.
 struct Run
 {
     int first = std::numeric_limits<int>::max();
@@ -109,25 +103,19 @@ struct Run
     }
 };
 
-// What the portable path's row loop draws a triangle's rows from, made by
-// setUpRows(). Row by row, everything here moves on by a constant, so a path only adds.
+// What walkRows() draws a triangle's rows from, made by setUpRows(); row by row, all moves on by
+// a constant.
 struct RowSetup
 {
-    // Where each sample line crosses each sloped edge, as the exact quotient n / d of the edge
-    // function at column 0 (n) by what it loses a column (d, times -1): sample k lies inside the
-    // edge from column c on (d < 0) or up to column c (d > 0) where c = ceil or floor of n / d.
-    // Slots 0 and 1 bound the row on the right, 2 and 3 on the left; a triangle has one or two
-    // of each, and a missing one is an unbounded stand-in (n infinite, d 1). n is a whole number
-    // under 2^53, so it and its steps are exact in a double, and so is the floor or ceiling of the
-    // correctly rounded quotient: a quotient within one rounding of a whole number above (below) it
-    // would have to lie closer to it than 1 / |d| (see sampleSpans()).
+    // Where each sample line crosses each sloped edge, as n / d: the edge function at column 0
+    // (n) over what it loses a column (d, times -1). Sample k is inside the edge from column
+    // ceil(n / d) on (d < 0) or up to floor(n / d) (d > 0). Slots 0 and 1 bound the row on the
+    // right, 2 and 3 on the left; a missing one is an unbounded stand-in (n infinite, d 1). n and
+    // its steps are whole numbers under 2^53, so exact.
     std::array<std::array<double, 4>, 4> crossing;
     std::array<double, 4> crossingStep, crossingDivisor;
-    // Each sloped edge bounds the row on one side, on the right for dy > 0 and on the left for
-    // dy < 0: where it crosses the row's first and last sample lines, moved on by its slope a
-    // row. A missing one is an unbounded stand-in, as above. The bounds allow for the samples'
-    // offsets across the pixel, so they are loose by up to a pixel; they fix the columns a row
-    // may draw and where its depths start.
+    // The loose bounds (columnBoundOf()) of the slots at the row's first and last sample lines,
+    // and their steps a row (the slopes); a stand-in's are unbounded.
     std::array<double, 2> rightFirst, rightLast, rightStep, leftFirst, leftLast, leftStep;
     int flat; // the edge with dy == 0, or -1 (a triangle has at most one)
     std::array<qint64, 4> flatE;
@@ -144,10 +132,9 @@ struct RowSetup
 bool makeTriangle(const ScreenVertex &a, const ScreenVertex &b, const ScreenVertex &c, quint32 argb,
                   int width, int height, Triangle &t);
 
-// The starting values at row `firstRow` of a queued triangle, for the portable path. Each band
-// sets its rows up afresh from the triangle (the vector path by the same operations in its own
-// registers) rather than moving the previous band's on: the rows' starting values are then the
-// same whatever the band height, and the sums along a band stay short.
+// The starting values at row `firstRow` of a queued triangle, for walkRows(). Each band sets its
+// rows up afresh rather than moving the previous band's on: they then do not depend on the band
+// height, and the sums along a band stay short.
 void setUpRows(const Triangle &t, int firstRow, RowSetup &setup);
 
 // The band of rows being drawn: BandRows rows of samples, 4 a pixel, `width` pixels wide.
@@ -179,15 +166,9 @@ inline int ceilToInt(double x)
 // The loose columns of a row: each edge's bound taken at the looser of its two sample lines, so
 // that nothing between them is missed, within the box. Empty (first > last) when a flat edge
 // keeps both outer sample lines out.
-struct LooseColumns
-{
-    int first, last;
-};
-inline LooseColumns looseColumns(const RowSetup &setup, const std::array<double, 2> &right0,
-                                 const std::array<double, 2> &right1,
-                                 const std::array<double, 2> &left0,
-                                 const std::array<double, 2> &left1,
-                                 const std::array<qint64, 4> &flatE)
+inline Run looseColumns(const RowSetup &setup, const std::array<double, 2> &right0,
+                        const std::array<double, 2> &right1, const std::array<double, 2> &left0,
+                        const std::array<double, 2> &left1, const std::array<qint64, 4> &flatE)
 {
     double lowest = setup.boxFirstColumn, highest = setup.boxLastColumn;
     for (std::size_t i = 0; i < 2; ++i) {
@@ -201,11 +182,9 @@ inline LooseColumns looseColumns(const RowSetup &setup, const std::array<double,
 }
 
 // The columns lo[k] to hi[k] of a row where sample k is inside every edge, within `first` to
-// `last` (empty where lo[k] > hi[k]), from the row's crossings (RowSetup::crossing). The
-// quotients are exact to the floor or ceiling: for a whole number n under 2^53 and |d| under
-// 2^53, the rounding error of n / d is at most |n / d| * 2^-53 < 1 / |d|, which is less than the
-// distance from n / d to any whole number it is not; so the rounded quotient never reaches or
-// passes the next whole number. The vector paths compute the same by the same rule.
+// `last` (empty where lo[k] > hi[k]), from the row's crossings (RowSetup::crossing). The rounded
+// quotients floor and ceil exactly: for whole n and d under 2^53, n / d is rounded by at most
+// |n / d| * 2^-53 < 1 / |d|, less than its distance to any whole number it is not.
 inline void sampleSpans(const std::array<std::array<double, 4>, 4> &n,
                         const std::array<double, 4> &d, bool flat,
                         const std::array<qint64, 4> &flatE, int first, int last,
@@ -221,19 +200,17 @@ inline void sampleSpans(const std::array<std::array<double, 4>, 4> &n,
     }
 }
 
-// A row of a triangle that draws, as walkRows() hands it on: its run, from the first column any
-// sample takes to the last, with the first and the last where every sample is inside
-// (innerFirst > innerLast where none is).
+// A row that draws, as walkRows() hands it on: from the first column any sample takes to the
+// last, every sample inside from innerFirst to innerLast (none where innerFirst > innerLast).
 struct RowRun
 {
     int row, start, innerFirst, innerLast, end;
 };
 
-// The scalar row loop: sets up a triangle's rows `firstRow` to `lastRow` and walks them, adding
-// each row's run to the band's `used` and `drawn`, and hands each row that draws to
-// `drawRun(setup, run, lo, hi, z)`, with its samples' spans (lo[k] to hi[k], sampleSpans()) and
-// their depths at `run.start`. The portable path draws from it, and the vector path where it has
-// no double lanes for the set-up.
+// The scalar row loop: sets up rows `firstRow` to `lastRow` of a triangle, adds each row's run to
+// the band's `used` and `drawn`, and hands each row that draws to `drawRun(setup, run, lo, hi,
+// z)` with its samples' spans (sampleSpans()) and depths at `run.start`. The portable path draws
+// from it, and the vector path without double lanes.
 template <typename DrawRun>
 Q_ALWAYS_INLINE void walkRows(const Triangle &t, const Band &band, int firstRow, int lastRow,
                               DrawRun drawRun)
@@ -287,14 +264,13 @@ Q_ALWAYS_INLINE void walkRows(const Triangle &t, const Band &band, int firstRow,
     }
 }
 
-// The paths. Each draws rows `firstRow` to `lastRow` of a queued triangle into the band, adding
-// each row's run to `used` and `drawn`; and resolves the `columns` of one band row (`samples`,
-// `depths` at its start) into image pixels (`pixels` at the one for column `columns.first`; not
-// read when `columns` is empty), each pixel the average of its samples, made opaque, then puts
-// the background and the farthest depth back into the samples of `used`, which may reach beyond
-// `columns` (a target that takes only part of the frame). Every path computes each sample span,
-// column bound and depth by the same operations in the same order from the same set-up, so all
-// give the same pixels; the portable path is the reference the others are tested against.
+// The paths. drawTriangle draws rows `firstRow` to `lastRow` of a queued triangle into the band,
+// adding each row's run to `used` and `drawn`. resolveRow resolves the `columns` of a band row
+// (`samples`, `depths` at its start) into `pixels` (the pixel of `columns.first`; not read when
+// `columns` is empty), each the mean of its samples made opaque, then puts the background and
+// the farthest depth back into the samples of `used`, which may reach beyond `columns`. Every
+// path computes each span, bound and depth by the same operations in the same order, so all give
+// the same pixels; the portable path is the reference.
 using DrawTriangleFunction = void (*)(const Triangle &t, const Band &band, int firstRow,
                                       int lastRow);
 using ResolveRowFunction = void (*)(quint32 *samples, float *depths, quint32 *pixels, Run columns,
@@ -305,10 +281,9 @@ void drawTrianglePortable(const Triangle &t, const Band &band, int firstRow, int
 void resolveRowPortable(quint32 *samples, float *depths, quint32 *pixels, Run columns, Run used,
                         quint32 background);
 
-// One pixel's samples' mean, made opaque. A pixel whose four samples are equal (the inside of a
-// triangle, and the background) is its sample made opaque: each channel's (4c + 2) / 4 is c.
-// Elsewhere the channels are summed two at a time in 16-bit fields of one word (at most
-// 4 * 255 + 2, so no field spills into the next).
+// One pixel's samples' mean, made opaque: four equal samples (a triangle's inside, the
+// background) are their own mean, (4c + 2) / 4 being c; others have their channels summed two at
+// a time in 16-bit fields of one word (at most 4 * 255 + 2, so no field spills into the next).
 inline quint32 resolvePixel(const quint32 *sample)
 {
     const quint32 first = sample[0];
@@ -335,20 +310,6 @@ inline void clearSamples(quint32 *samples, float *depths, int from, int to, quin
     std::fill_n(depths + first, count, FarthestDepth);
 }
 
-// The samples of `used` that lie outside `resolved` (a part of it, possibly empty), cleared.
-inline void clearOutside(quint32 *samples, float *depths, Run used, Run resolved,
-                         quint32 background)
-{
-    if (used.isEmpty())
-        return;
-    if (resolved.isEmpty()) {
-        clearSamples(samples, depths, used.first, used.last, background);
-        return;
-    }
-    clearSamples(samples, depths, used.first, resolved.first - 1, background);
-    clearSamples(samples, depths, resolved.last + 1, used.last, background);
-}
-
 // Every path's resolveRow around its own loops: outside `used` the band holds the background, so
 // those pixels take it unread (`fill(from, to, pixel)` fills pixels [from, to)); the others are
 // resolved and cleared by `resolveAndClear(samples, depths, pixels, from, to, background)`.
@@ -357,8 +318,14 @@ Q_ALWAYS_INLINE void resolveRowWith(quint32 *samples, float *depths, quint32 *pi
                                     Run used, quint32 background, Fill fill,
                                     ResolveAndClear resolveAndClear)
 {
+    // What `used` holds outside `columns` is cleared here, the rest by resolveAndClear().
     const Run inside = used & columns;
-    clearOutside(samples, depths, used, inside, background);
+    if (inside.isEmpty()) {
+        clearSamples(samples, depths, used.first, used.last, background);
+    } else {
+        clearSamples(samples, depths, used.first, inside.first - 1, background);
+        clearSamples(samples, depths, inside.last + 1, used.last, background);
+    }
     if (columns.isEmpty())
         return;
     const quint32 backgroundPixel = background | 0xFF000000u;
@@ -373,9 +340,8 @@ Q_ALWAYS_INLINE void resolveRowWith(quint32 *samples, float *depths, quint32 *pi
                     inside.last + 1, background);
 }
 
-// The vector path (rasterizer_vector.cpp), compiled for each instruction set that Highway
-// targets here. vectorTargets() lists those this processor can run (Highway's target bits), the
-// fastest last; vectorPath() gives a target's functions.
+// The vector path (rasterizer_vector.cpp): vectorTargets() lists the Highway targets compiled
+// here that this processor runs, the fastest last; vectorPath() gives a target's functions.
 std::vector<qint64> vectorTargets();
 const char *vectorTargetName(qint64 target);
 void vectorPath(qint64 target, DrawTriangleFunction &draw, ResolveRowFunction &resolve);
@@ -399,8 +365,7 @@ struct SoftwareRasterizerPrivate
     std::vector<Raster::Run> drawn;         // per image row, this frame
     std::vector<Raster::Run> previousDrawn; // per image row, the previous frame
 
-    // Raster::BandRows rows of samples, 4 a pixel; outside bandUsed they hold the background
-    // and the farthest depth.
+    // The band's samples and runs (Raster::Band).
     std::vector<quint32> bandColor;
     std::vector<float> bandDepth;
     std::array<Raster::Run, Raster::BandRows> bandUsed;

@@ -10,10 +10,7 @@ namespace {
 
 quint32 blend(quint32 source, quint32 destination)
 {
-    const quint32 alpha = source >> 24;
-    if (alpha == 255)
-        return source;
-    const quint32 keep = 255 - alpha;
+    const quint32 keep = 255 - (source >> 24);
     quint32 result = 0;
     for (int shift = 0; shift < 32; shift += 8) {
         const quint32 s = (source >> shift) & 0xFF;

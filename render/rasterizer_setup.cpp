@@ -1,7 +1,6 @@
 // The triangles' set-up: makeTriangle() works out once a frame, as a triangle is queued, what
-// every band's set-up of it starts from; setUpRows() makes from that the starting values of one
-// band's rows for the scalar row loops (the vector path does the same operations in its own
-// registers).
+// every band's set-up of it starts from; setUpRows() makes from that one band's starting values
+// for walkRows().
 
 #include "rasterizer_p.h"
 
@@ -30,11 +29,10 @@ DepthPlane depthPlaneOf(const ScreenVertex &a, const ScreenVertex &b, const Scre
     return {a.z - zx * double(a.x) - zy * double(a.y), zx, zy};
 }
 
-// Where the sloped edge (dy != 0) in `slot` crosses the sample line at `y`, as a column bound:
-// the inside lies left of it for dy > 0 and right of it for dy < 0. It allows for the samples'
-// offsets across a pixel, so it is loose by up to a pixel. Inside means E >= 0, that is
-// dy * (x - x0) <= dx * (y - y0) + bias; the slot holds the edge's values as doubles, whole
-// numbers under 2^53, so y - y0 is exact taken after the conversion too.
+// Where the sloped edge in `slot` crosses the sample line at `y`, as a column bound: the inside
+// lies left of it for dy > 0 and right of it for dy < 0 (E >= 0, that is dy * (x - x0) <=
+// dx * (y - y0) + bias), loose by up to a pixel for the samples' offsets across it. The slot's
+// values are whole numbers under 2^53, so y - y0 is exact taken in doubles too.
 double columnBoundOf(const Triangle &t, std::size_t slot, qint64 y)
 {
     const double x =
@@ -43,8 +41,7 @@ double columnBoundOf(const Triangle &t, std::size_t slot, qint64 y)
     return (x - t.slotOffset[slot]) / SubPixel;
 }
 
-// A slot that no edge takes: an unbounded stand-in, on the right for slots 0 and 1 and on the
-// left for 2 and 3.
+// A slot that no edge takes: an unbounded stand-in, on the right for slots 0 and 1, else left.
 void fillStandIn(Triangle &t, std::size_t slot)
 {
     constexpr double Unbounded = std::numeric_limits<double>::infinity();
@@ -61,10 +58,9 @@ void fillStandIn(Triangle &t, std::size_t slot)
     t.slotSlope[slot] = 0;
 }
 
-// The slot of sloped edge `i`. The edge function at each sample of the pixel at row 0 and column
-// 0, dx * (y - y0) - dy * (x - x0) + bias, taken apart so that the part common to the four is
-// worked out once, and in doubles: every term and partial sum is a whole number under 2^53
-// (see Edge), so exact, and the values are the same. Written out, as GCC keeps the loop.
+// The slot of sloped edge `i`. Its crossings are the edge function at the samples of row 0 and
+// column 0, the part common to the four worked out once, in doubles: every term and partial sum
+// is a whole number under 2^53 (see Edge), so exact. Written out, as GCC keeps the loop.
 void fillSlot(Triangle &t, std::size_t slot, std::size_t i)
 {
     const Edge &edge = t.edges[i];
@@ -84,7 +80,7 @@ void fillSlot(Triangle &t, std::size_t slot, std::size_t i)
     t.slotDx[slot] = dx;
     t.slotDy[slot] = dy;
     t.slotBias[slot] = bias;
-    t.slotSlope[slot] = t.slopes[i];
+    t.slotSlope[slot] = dx / dy;
 }
 
 } // namespace
@@ -101,10 +97,6 @@ bool Raster::makeTriangle(const ScreenVertex &a, const ScreenVertex &b, const Sc
     if (t.firstRow > t.lastRow || maxX < 0 || t.boxFirstColumn > t.boxLastColumn)
         return false; // above, below or beside the image
     t.edges = edgesOf(a, b, c);
-    auto slope = [](const Edge &edge) {
-        return edge.dy == 0 ? 0.0 : double(edge.dx) / double(edge.dy);
-    };
-    t.slopes = {slope(t.edges[0]), slope(t.edges[1]), slope(t.edges[2])};
     t.plane = depthPlaneOf(a, b, c);
     t.argb = argb;
     t.zAtColumn0[0] = t.plane.z0 + t.plane.zx * double(SampleX[0]);
@@ -112,9 +104,8 @@ bool Raster::makeTriangle(const ScreenVertex &a, const ScreenVertex &b, const Sc
     t.zAtColumn0[2] = t.plane.z0 + t.plane.zx * double(SampleX[2]);
     t.zAtColumn0[3] = t.plane.z0 + t.plane.zx * double(SampleX[3]);
 
-    // The crossings at image row 0: the edge function at column 0 of each sample line, over
-    // dy * 256 (what it loses a column). Right-hand edges take slots 0 and 1, left-hand ones 2
-    // and 3, each in edge order; missing ones are unbounded. Each slot is written once.
+    // Right-hand edges take slots 0 and 1, left-hand ones 2 and 3, in edge order; missing ones
+    // are unbounded stand-ins. Each slot is written once.
     std::array<int, 4> slotEdge{-1, -1, -1, -1};
     std::size_t rightSlots = 0, leftSlots = 2;
     t.flat = -1;
@@ -165,30 +156,26 @@ void Raster::setUpRows(const Triangle &t, int firstRow, RowSetup &setup)
     setup.crossingStep = t.crossingStep;
     setup.crossingDivisor = t.crossingDivisor;
 
-    constexpr double Unbounded = std::numeric_limits<double>::infinity();
+    // A stand-in's bound is its infinite x0 (columnBoundOf()'s too, less two divisions), step 0.
+    const auto bound = [&](std::size_t slot, qint64 sampleY) {
+        return t.slotEdge[slot] < 0 ? t.slotX0[slot]
+                                    : columnBoundOf(t, slot, firstRowTop + sampleY);
+    };
     for (std::size_t i = 0; i < 2; ++i) {
-        auto bound = [&](std::size_t slot, double &first, double &last, double &step,
-                         double unbounded) {
-            if (t.slotEdge[slot] < 0) {
-                first = last = unbounded;
-                step = 0;
-                return;
-            }
-            first = columnBoundOf(t, slot, firstRowTop + SampleY[0]);
-            last = columnBoundOf(t, slot, firstRowTop + SampleY[3]);
-            step = t.slotSlope[slot];
-        };
-        bound(i, setup.rightFirst[i], setup.rightLast[i], setup.rightStep[i], Unbounded);
-        bound(i + 2, setup.leftFirst[i], setup.leftLast[i], setup.leftStep[i], -Unbounded);
+        setup.rightFirst[i] = bound(i, SampleY[0]);
+        setup.rightLast[i] = bound(i, SampleY[3]);
+        setup.rightStep[i] = t.slotSlope[i];
+        setup.leftFirst[i] = bound(i + 2, SampleY[0]);
+        setup.leftLast[i] = bound(i + 2, SampleY[3]);
+        setup.leftStep[i] = t.slotSlope[i + 2];
     }
     setup.flat = t.flat;
+    setup.flatE = {};
+    setup.flatStep = 0;
     if (t.flat >= 0) {
         const Edge &edge = t.edges[std::size_t(t.flat)];
         for (std::size_t k = 0; k < 4; ++k)
             setup.flatE[k] = edge.at(SampleX[k], firstRowTop + SampleY[k]);
         setup.flatStep = edge.dx * SubPixel;
-    } else {
-        setup.flatE = {};
-        setup.flatStep = 0;
     }
 }

@@ -1,17 +1,12 @@
-// The vector path: one source, compiled by Highway for each instruction set it targets (SSSE3,
-// SSE4 and AVX2 on x86-64, NEON on ARM) and chosen at run time for the processor at hand. A
-// vector holds one pixel's four samples (128-bit registers) or two pixels' (256-bit). Here, a
-// band's set-up and each row's sample spans, worked out with the four slots or samples side by
-// side, and the table of targets; the loops over a row's pixels are in rasterizer_vector_inl.h
-// (the pixels at a row's ends test each sample against its span, the pixels between take only
-// the depth test), the resolve in rasterizer_vector_resolve.cpp.
+// The vector path: one source, compiled by Highway for SSSE3, SSE4 and AVX2 on x86-64 and for
+// NEON on ARM, the target chosen at run time. Here, a band's set-up and each row's sample spans,
+// the four slots or samples side by side, and the table of targets; a row's pixels are drawn in
+// rasterizer_vector_inl.h, the band resolved in rasterizer_vector_resolve.cpp.
 //
 // Every value that decides a sample is computed by the same operations, in the same order, as
-// on the portable path, so the pixels come out the same on every target: no fused multiply-add
-// (the path is built with contraction off), and the depths move on one pixel at a time by the
-// same float sums. Where the build has only Highway's scalar stand-in, the portable path runs;
-// 32-bit ARM's NEON has no double lanes, so there the rows are set up by the portable path's
-// scalar code.
+// on the portable path, so every target gives the same pixels: no fused multiply-add (the path
+// is built with contraction off), and the depths move on a pixel at a time by the same float
+// sums. 32-bit ARM's NEON has no double lanes: there walkRows() sets the rows up.
 
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "rasterizer_vector.cpp"
@@ -21,25 +16,13 @@
 
 #include "processor.h"
 #include "rasterizer_vector_inl.h"
-#include "rasterizer_vector_ssse3_inl.h"
-
-#include <type_traits>
 
 HWY_BEFORE_NAMESPACE();
 namespace Raster {
 namespace HWY_NAMESPACE {
 
-#if TINTALO_VECTOR_PATH_PORTABLE
+#if TINTALO_VECTOR_TARGET && !HWY_HAVE_FLOAT64
 
-void drawTriangleVector(const Triangle &t, const Band &band, int firstRow, int lastRow)
-{
-    drawTrianglePortable(t, band, firstRow, lastRow);
-}
-
-#elif !HWY_HAVE_FLOAT64
-
-// Without double lanes (32-bit ARM's NEON) the rows are set up by the portable path's own scalar
-// code, and their pixels drawn in vectors.
 template <bool Opaque>
 HWY_NOINLINE void drawTriangleRows(const Triangle &t, const Band &band, int firstRow, int lastRow)
 {
@@ -50,11 +33,10 @@ HWY_NOINLINE void drawTriangleRows(const Triangle &t, const Band &band, int firs
     walkRows(t, band, firstRow, lastRow,
              [&](const RowSetup &, RowRun run, const std::array<int32_t, 4> &lo,
                  const std::array<int32_t, 4> &hi, const std::array<float, 4> &z) HWY_ATTR {
-                 const auto draw = normalSums(zStep, z) ? drawRun<Opaque, true>
-                                                        : drawRun<Opaque, false>;
-                 draw(span, hn::LoadU(D4I(), lo.data()), hn::LoadU(D4I(), hi.data()),
-                      run.start, run.innerFirst, run.innerLast, run.end,
-                      hn::LoadU(D4F(), z.data()),
+                 const auto draw =
+                     normalSums(zStep, z) ? drawRun<Opaque, true> : drawRun<Opaque, false>;
+                 draw(span, hn::LoadU(D4I(), lo.data()), hn::LoadU(D4I(), hi.data()), run.start,
+                      run.innerFirst, run.innerLast, run.end, hn::LoadU(D4F(), z.data()),
                       band.depth + std::size_t(run.row - band.top) * band.width * 4, toColor);
              });
 }
@@ -62,10 +44,10 @@ HWY_NOINLINE void drawTriangleRows(const Triangle &t, const Band &band, int firs
 void drawTriangleVector(const Triangle &t, const Band &band, int firstRow, int lastRow)
 {
     ((t.argb >> 24) == 0xFF ? drawTriangleRows<true> : drawTriangleRows<false>)(t, band, firstRow,
-                                                                                 lastRow);
+                                                                                lastRow);
 }
 
-#else
+#elif TINTALO_VECTOR_TARGET
 
 // The four slots or samples of a row's set-up as doubles, in one vector or two.
 using DD = hn::CappedTag<double, 4>;
@@ -109,32 +91,9 @@ TINTALO_QUAD_OP(min, Min)
 TINTALO_QUAD_OP(max, Max)
 TINTALO_QUAD_OP(bitXor, Xor)
 #undef TINTALO_QUAD_OP
-#define TINTALO_QUAD_OP(name, op)                                                                  \
-    HWY_INLINE Quad name(Quad q)                                                                   \
-    {                                                                                              \
-        for (VD & v : q.part)                                                                      \
-            v = hn::op(v);                                                                         \
-        return q;                                                                                  \
-    }
-TINTALO_QUAD_OP(floorOf, Floor)
-TINTALO_QUAD_OP(ceilOf, Ceil)
-#undef TINTALO_QUAD_OP
-// The four as floats and as (truncated) whole numbers. The whole numbers here are columns, far
-// within int's range, so on x86 they are converted without the clamp that DemoteTo() puts before
-// the conversion there (for values that would overflow).
+// The four as floats (D4F).
 template <class D4> HWY_INLINE hn::Vec<D4> demoted(D4 d, const Quad &q)
 {
-#if HWY_ARCH_X86
-    if constexpr (std::is_same_v<hn::TFromD<D4>, int32_t>) {
-#if HWY_TARGET == HWY_AVX2
-        return hn::Vec<D4>{_mm256_cvttpd_epi32(q.part[0].raw)};
-#else
-        using Half = hn::Vec<hn::Half<D4>>;
-        return hn::Combine(d, Half{_mm_cvttpd_epi32(q.part[1].raw)},
-                           Half{_mm_cvttpd_epi32(q.part[0].raw)});
-#endif
-    }
-#endif
     if constexpr (QuadParts == 1) {
         return hn::DemoteTo(d, q.part[0]);
     } else {
@@ -143,31 +102,54 @@ template <class D4> HWY_INLINE hn::Vec<D4> demoted(D4 d, const Quad &q)
     }
 }
 
-// Floors and ceilings of columns: the loose columns' as doubles, the spans' as whole numbers,
-// rounded as they are converted (as NEON's columnsOf() below). SSSE3's stand-ins for roundpd
-// are in rasterizer_vector_ssse3_inl.h.
-#if HWY_TARGET == HWY_SSSE3
-template <bool Up> HWY_INLINE hn::Vec<D4I> columnsOf(const Quad &q)
-{
-    return roundedColumns<Up>(q.part[0], q.part[1]);
-}
-#else
+// Floors and ceilings of columns: the loose columns' as doubles, the spans' (ceilings where `Up`)
+// as whole numbers, converted without DemoteTo()'s clamp (columns lie far within int's range);
+// NEON rounds as it converts. SSSE3 has no roundpd (Highway's Floor and Ceil there take some
+// forty instructions): it truncates, then moves on by one where that went the wrong way.
 HWY_INLINE VD floorColumns(VD v)
 {
+#if HWY_TARGET == HWY_SSSE3
+    // `v` is a sum with 1e-6, never -0, so a floor of 0 is +0 as from Floor.
+    const __m128d whole = _mm_cvtepi32_pd(_mm_cvttpd_epi32(v.raw));
+    return VD{_mm_sub_pd(whole, _mm_and_pd(_mm_cmplt_pd(v.raw, whole), _mm_set1_pd(1.0)))};
+#else
     return hn::Floor(v);
+#endif
 }
-#if HWY_TARGET != HWY_NEON
 template <bool Up> HWY_INLINE hn::Vec<D4I> columnsOf(const Quad &q)
 {
-    return demoted(D4I(), Up ? ceilOf(q) : floorOf(q));
+#if HWY_TARGET == HWY_SSSE3
+    const __m128i lowWhole = _mm_cvttpd_epi32(q.part[0].raw);
+    const __m128i highWhole = _mm_cvttpd_epi32(q.part[1].raw);
+    const auto wrongWay = [](__m128d v, __m128i whole) HWY_ATTR {
+        return Up ? _mm_cmpgt_pd(v, _mm_cvtepi32_pd(whole))
+                  : _mm_cmplt_pd(v, _mm_cvtepi32_pd(whole));
+    };
+    // The two masks' lanes (-1 where truncation went the wrong way) as four.
+    const __m128i fix = _mm_castps_si128(
+        _mm_shuffle_ps(_mm_castpd_ps(wrongWay(q.part[0].raw, lowWhole)),
+                       _mm_castpd_ps(wrongWay(q.part[1].raw, highWhole)), _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m128i whole = _mm_unpacklo_epi64(lowWhole, highWhole);
+    return hn::Vec<D4I>{Up ? _mm_sub_epi32(whole, fix) : _mm_add_epi32(whole, fix)};
+#elif HWY_TARGET == HWY_NEON
+    const auto half = [](VD v) HWY_ATTR {
+        return vqmovn_s64(Up ? vcvtpq_s64_f64(v.raw) : vcvtmq_s64_f64(v.raw));
+    };
+    return hn::Vec<D4I>(vcombine_s32(half(q.part[0]), half(q.part[1])));
+#else
+    const auto whole = [](VD v) HWY_ATTR { return Up ? hn::Ceil(v) : hn::Floor(v); };
+#if HWY_TARGET == HWY_AVX2
+    return hn::Vec<D4I>{_mm256_cvttpd_epi32(whole(q.part[0]).raw)};
+#else
+    using Half = hn::Vec64<int32_t>;
+    return hn::Combine(D4I(), Half{_mm_cvttpd_epi32(whole(q.part[1]).raw)},
+                       Half{_mm_cvttpd_epi32(whole(q.part[0]).raw)});
+#endif
+#endif
 }
-#endif
-#endif
 
-// A row's loose columns (whole numbers) from the slots' bounds, the left ones negated, within
-// the box: the last in the lower half, the first negated in the upper. A vector of four takes
-// the smaller of each pair as it is; two vectors of two, pair by pair into one (the box given so
-// too, its last and then its first negated).
+// A row's loose columns from the slots' bounds (the left ones negated) within `box`, both laid
+// out as the result: the last in the lower half, the first negated in the upper.
 HWY_INLINE VD looseColumnsOf(const Quad &outer, VD box)
 {
     const VD &a = outer.part[0], &b = outer.part[QuadParts - 1];
@@ -176,8 +158,7 @@ HWY_INLINE VD looseColumnsOf(const Quad &outer, VD box)
                          : hn::Min(hn::ConcatEven(DD(), b, a), hn::ConcatOdd(DD(), b, a));
     return floorColumns(hn::Add(hn::Min(least, box), hn::Set(DD(), 1e-6)));
 }
-// The first, the one before it, the last and the one after it, in every slot, from the loose
-// columns and the first negated as a number.
+// The first loose column, the one before it, the last and the one after it, in every slot.
 struct LooseBounds
 {
     HWY_INLINE LooseBounds() {} // written out, as Quad's
@@ -202,20 +183,8 @@ HWY_INLINE LooseBounds looseBoundsOf(VD loose, double negatedFirst)
     return b;
 }
 
-#if HWY_TARGET == HWY_NEON
-// The four as whole numbers, rounded up or down as they are converted, with saturation.
-template <bool Up> HWY_INLINE hn::Vec<D4I> columnsOf(const Quad &q)
-{
-    const auto half = [](VD v) HWY_ATTR {
-        return vqmovn_s64(Up ? vcvtpq_s64_f64(v.raw) : vcvtmq_s64_f64(v.raw));
-    };
-    return hn::Vec<D4I>(vcombine_s32(half(q.part[0]), half(q.part[1])));
-}
-#endif
-
-// A row's ends from its sample spans' (whole numbers): the smallest and the largest of `lo`
-// and of `hi`, that is the run's first column, the first where every sample is inside, the last
-// such, and the run's last; and the first and the last again side by side.
+// A row's run from its sample spans: the least and the most of `lo` and of `hi` (RowRun's start,
+// innerFirst, innerLast and end), and the start and the end side by side.
 using D2I = hn::FixedTag<int32_t, 2>;
 struct RunEnds
 {
@@ -231,33 +200,41 @@ template <class D4> HWY_INLINE RunEnds runEnds(D4 d, hn::Vec<D4> lo, hn::Vec<D4>
     return {start, vmaxvq_s32(lo.raw), vminvq_s32(hi.raw), end,
             hn::Vec<D2I>(vset_lane_s32(end, vdup_n_s32(start), 1))};
 #elif HWY_TARGET == HWY_SSSE3
-    (void)d;
+    // Three minima lane by lane rather than eight minima and maxima (pminsd and pmaxsd being a
+    // comparison and a blend of three here): those of lo, -lo, hi and -hi (exact negations).
+    const hn::Repartition<uint64_t, D4> d64;
+    // (min(v0, v2), min(-v0, -v2), min(v1, v3), min(-v1, -v3)) of each, then of their halves.
+    const auto pairs = [&](hn::Vec<D4> v) HWY_ATTR {
+        const auto negated = hn::Neg(v);
+        return hn::BitCast(
+            d64, hn::Min(hn::InterleaveLower(d, v, negated), hn::InterleaveUpper(d, v, negated)));
+    };
+    const auto loPairs = pairs(lo), hiPairs = pairs(hi);
+    const auto least = hn::Min(hn::BitCast(d, hn::InterleaveLower(d64, loPairs, hiPairs)),
+                               hn::BitCast(d, hn::InterleaveUpper(d64, loPairs, hiPairs)));
     alignas(16) int32_t ends[4]; // start, -innerFirst, innerLast, -end
-    const hn::Vec<D2I> startEnd = runEndsOf(lo, hi, ends);
-    return {ends[0], -ends[1], ends[2], -ends[3], startEnd};
+    hn::StoreU(least, d, ends);
+    const __m128i end = _mm_shuffle_epi32(hn::Neg(least).raw, _MM_SHUFFLE(3, 3, 3, 3));
+    return {ends[0], -ends[1], ends[2], -ends[3], hn::Vec<D2I>{_mm_unpacklo_epi32(least.raw, end)}};
 #else
+    const auto least = [](auto v) HWY_ATTR {
+        v = hn::Min(v, hn::Shuffle2301(v));
+        return hn::Min(v, hn::Shuffle1032(v));
+    };
+    const auto most = [](auto v) HWY_ATTR {
+        v = hn::Max(v, hn::Shuffle2301(v));
+        return hn::Max(v, hn::Shuffle1032(v));
+    };
     hn::Vec<D4> leastLo, mostLo, leastHi, mostHi; // each its value in every lane
     if constexpr (hn::MaxLanes(DI()) == 8 && sizeof(hn::TFromD<D4>) == 4) {
         // Both in one vector, lo in the lower block.
-        const DI di;
-        const auto both = hn::Combine(di, hi, lo);
-        const auto least0 = hn::Min(both, hn::Shuffle2301(both));
-        const auto most0 = hn::Max(both, hn::Shuffle2301(both));
-        const auto least = hn::Min(least0, hn::Shuffle1032(least0));
-        const auto most = hn::Max(most0, hn::Shuffle1032(most0));
-        leastLo = hn::LowerHalf(d, least);
-        mostLo = hn::LowerHalf(d, most);
-        leastHi = hn::UpperHalf(d, least);
-        mostHi = hn::UpperHalf(d, most);
+        const auto both = hn::Combine(DI(), hi, lo);
+        const auto leastBoth = least(both), mostBoth = most(both);
+        leastLo = hn::LowerHalf(d, leastBoth);
+        mostLo = hn::LowerHalf(d, mostBoth);
+        leastHi = hn::UpperHalf(d, leastBoth);
+        mostHi = hn::UpperHalf(d, mostBoth);
     } else {
-        const auto least = [](hn::Vec<D4> v) HWY_ATTR {
-            v = hn::Min(v, hn::Shuffle2301(v));
-            return hn::Min(v, hn::Shuffle1032(v));
-        };
-        const auto most = [](hn::Vec<D4> v) HWY_ATTR {
-            v = hn::Max(v, hn::Shuffle2301(v));
-            return hn::Max(v, hn::Shuffle1032(v));
-        };
         leastLo = least(lo);
         mostLo = most(lo);
         leastHi = least(hi);
@@ -275,7 +252,12 @@ HWY_INLINE void addToRun(Run &run, hn::Vec<D2I> startEnd)
     auto *words = reinterpret_cast<int32_t *>(&run);
     const auto old = hn::LoadU(D2I(), words);
 #if HWY_TARGET == HWY_SSSE3
-    hn::StoreU(widenedRun(old, startEnd), D2I(), words);
+    // One comparison, turned round for the first, says in each lane whether the old one stays;
+    // exclusive ors pick without a blend.
+    const __m128i keepOld =
+        _mm_xor_si128(_mm_cmpgt_epi32(old.raw, startEnd.raw), _mm_set_epi32(0, 0, 0, -1));
+    const __m128i changed = _mm_and_si128(_mm_xor_si128(old.raw, startEnd.raw), keepOld);
+    hn::StoreU(hn::Vec<D2I>{_mm_xor_si128(startEnd.raw, changed)}, D2I(), words);
 #else
     hn::StoreU(hn::OddEven(hn::Max(old, startEnd), hn::Min(old, startEnd)), D2I(), words);
 #endif
@@ -344,8 +326,7 @@ HWY_NOINLINE void drawTriangleRows(const Triangle &t, const Band &band, int firs
     Quad rowZ = add(loadQuad(t.zAtColumn0.data()), mul(splat(plane.zy), loadQuad(sampleTops)));
     const Quad rowStepZ = splat(plane.zy * double(SubPixel));
     const Quad columnStepZ = splat(plane.zx * double(SubPixel));
-    // The band's rows, moved on row by row (read once: the runs written below might, for all
-    // the compiler knows, be the band itself).
+    // The band's rows, moved on row by row (read once, for the same reason as `t`'s values).
     Run *drawnRow = band.drawn + firstRow;
     Run *usedRow = band.used + (firstRow - band.top);
     const std::size_t rowSamples = band.width * 4;
@@ -446,10 +427,9 @@ namespace Raster {
 
 namespace {
 
-// The targets this build holds, best first, each with its functions (nullptr where a target is
-// not compiled here). The choice is ours rather than HWY_DYNAMIC_DISPATCH's: that needs
-// Highway's run-time library, whose start-up code valgrind cannot run, and the benchmarks count
-// instructions under callgrind.
+// The targets this build holds, best first, with their functions (nullptr where a target is not
+// compiled here): our choice rather than HWY_DYNAMIC_DISPATCH's, which needs Highway's run-time
+// library, whose start-up code valgrind cannot run (the benchmarks count under callgrind).
 struct CompiledTarget
 {
     qint64 target;

@@ -1,10 +1,8 @@
-// What the vector path's two sources share, included once for each target that Highway compiles
-// them for: the vectors' shapes, the path's entry points, and the loops that draw a row's pixels
-// once its sample spans are known (rasterizer_vector.cpp sets the rows up and calls them;
-// rasterizer_vector_resolve.cpp resolves the band's rows).
+// What the vector path's two sources share, read once for each target Highway compiles them for:
+// the vectors' shapes, the path's entry points, and the loops that draw a row's pixels once its
+// sample spans are known (rasterizer_vector.cpp sets the rows up and calls them).
 
-// Highway's per-target include guard: foreach_target.h toggles HWY_TARGET_TOGGLE before each
-// target's pass, so the header is read afresh for every target.
+// Highway's per-target include guard (foreach_target.h toggles HWY_TARGET_TOGGLE each pass).
 #if defined(TINTALO_RASTERIZER_VECTOR_INL_H) == defined(HWY_TARGET_TOGGLE)
 #ifdef TINTALO_RASTERIZER_VECTOR_INL_H
 #undef TINTALO_RASTERIZER_VECTOR_INL_H
@@ -21,21 +19,20 @@
 #include <cmath>
 #include <cstdint>
 
-// Where Highway has only its scalar stand-in, the portable path runs. Read at each target's pass.
-#define TINTALO_VECTOR_PATH_PORTABLE (HWY_TARGET == HWY_SCALAR || HWY_TARGET == HWY_EMU128)
+// Not Highway's scalar stand-ins, which the table of targets leaves out. Read at each pass.
+#define TINTALO_VECTOR_TARGET (HWY_TARGET != HWY_SCALAR && HWY_TARGET != HWY_EMU128)
 
 HWY_BEFORE_NAMESPACE();
 namespace Raster {
 namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
-// The path's functions for this target, each defined in one of the two sources; declared here
-// for the table of targets.
+// The path's functions for this target, each defined in one of the two sources.
 void drawTriangleVector(const Triangle &t, const Band &band, int firstRow, int lastRow);
 void resolveRowVector(quint32 *samples, float *depths, quint32 *pixels, Run columns, Run used,
                       quint32 background);
 
-#if !TINTALO_VECTOR_PATH_PORTABLE
+#if TINTALO_VECTOR_TARGET
 
 // Samples: up to two pixels a vector. A pixel's four samples always share one 128-bit block.
 using DF = hn::CappedTag<float, 8>;
@@ -47,12 +44,11 @@ using D4F = hn::FixedTag<float, 4>;
 using D4I = hn::FixedTag<int32_t, 4>;
 constexpr int PixelsPerVector = int(hn::MaxLanes(DF())) / 4;
 static_assert(PixelsPerVector == 1 || PixelsPerVector == 2);
-// A depth sum and a depth test, as the portable path's. 32-bit ARM's NEON flushes subnormal
-// floats to zero, which its scalar floating point does not. There a test compares the floats'
-// bits as whole numbers, a negative float's turned round so that they order as the floats do
-// (-0 as +0; depths are never NaN); and a row's sums are taken in NEON only where none can meet
-// a subnormal (normalSums()), elsewhere lane by lane (GCC's own vector addition, which it does
-// in scalar registers).
+// A depth sum and a depth test, as the portable path's. 32-bit ARM's NEON flushes subnormals to
+// zero, its scalar floating point does not: there a test compares the floats' bits, a negative
+// float's turned round so that they order as the floats do (-0 as +0; depths are never NaN), and
+// a row's sums are taken in NEON only where none can meet a subnormal (normalSums()), elsewhere
+// lane by lane (GCC's own vector addition, done in scalar registers).
 template <bool NormalSums = true, class V> HWY_INLINE V addDepths(V a, V b)
 {
 #if HWY_ARCH_ARM_V7
@@ -88,16 +84,13 @@ template <class V> HWY_INLINE hn::Mask<hn::DFromV<V>> depthAtMost(V a, V b)
 // A vector of pixels from one pixel's four lanes: `first`, and `second` for the next pixel where
 // a vector holds two.
 template <class D>
-HWY_INLINE hn::Vec<D> spread(D d, hn::Vec<hn::Rebind<hn::TFromD<D>, D4F>> first,
-                             hn::Vec<hn::Rebind<hn::TFromD<D>, D4F>> second)
+HWY_INLINE hn::Vec<D> spread([[maybe_unused]] D d, hn::Vec<hn::Rebind<hn::TFromD<D>, D4F>> first,
+                             [[maybe_unused]] hn::Vec<hn::Rebind<hn::TFromD<D>, D4F>> second)
 {
-    if constexpr (hn::MaxLanes(D()) == 4) {
-        (void)d;
-        (void)second;
+    if constexpr (hn::MaxLanes(D()) == 4)
         return first;
-    } else {
+    else
         return hn::Combine(d, second, first);
-    }
 }
 
 // What one triangle's rows draw with: its colour, 255 - its alpha in each 16-bit field, and the
@@ -130,9 +123,8 @@ HWY_INLINE hn::Vec<DW> blend(DW d, hn::Vec<DW> source, hn::Vec<hn::Repartition<u
     return hn::BitCast(d, hn::SaturatedAdd(hn::BitCast(d8, source), hn::BitCast(d8, kept)));
 }
 
-// Stores the lanes of `v` that `m` selects over `old`, what `p` holds. Only AVX2 has a masked
-// store for 32-bit lanes; its stand-in elsewhere stores lane by lane, where the band, whose memory
-// is all ours, can take the selected lanes blended into what is there.
+// Stores the lanes of `v` that `m` selects over `old`, what `p` holds: AVX2 by a masked store,
+// the others (whose masked stores go lane by lane) blended and whole, the band being all ours.
 template <class D>
 HWY_INLINE void storeWhere(D d, hn::Vec<D> v, hn::Mask<D> m, hn::Vec<D> old, hn::TFromD<D> *p)
 {
@@ -144,15 +136,14 @@ HWY_INLINE void storeWhere(D d, hn::Vec<D> v, hn::Mask<D> m, hn::Vec<D> old, hn:
 #endif
 }
 
-// SSSE3 has no blend instruction (IfThenElse takes three there), so it stores each depth as
-// Min(z, old), minps: z where z < old, the one there elsewhere, also where z is NaN, as
-// drawPartly() makes it for the samples outside their spans (no depth test passes there either).
-// Where z == old the one there stays: the same value, at most -0 for +0, which no test tells apart.
+// SSSE3 has no blend (IfThenElse takes three instructions), so it stores each depth as minps's
+// Min(z, old): z where z < old, else the old one, also where z is NaN, as drawPartly() makes it
+// outside the spans; where z == old, the old is at most -0 for +0, which no test tells apart.
 #define TINTALO_DEPTH_BY_MIN (HWY_TARGET == HWY_SSSE3)
 
 // Writes the samples that `drawn` selects over `old` and `oldColor` (what `depth` and `color`
-// hold, read before any store, which might, for all the compiler knows, change them); with
-// TINTALO_DEPTH_BY_MIN, `drawn` is Le(z, old). `fill` and `keep` are the span's, as wide as `d`.
+// hold, read before any store might change them); with TINTALO_DEPTH_BY_MIN, `drawn` is
+// Le(z, old). `fill` and `keep` are the span's, as wide as `d`.
 template <bool Opaque, class D>
 HWY_INLINE void drawSamples(D d, hn::Vec<hn::RebindToUnsigned<D>> fill,
                             hn::Vec<hn::Repartition<uint16_t, D>> keep, hn::Mask<D> drawn,
@@ -198,26 +189,12 @@ drawPartly(D d, hn::Vec<hn::RebindToUnsigned<D>> fill, hn::Vec<hn::Repartition<u
                         color, depth);
 }
 
-// The odd last pixel of a row, where a vector holds two: the lower halves of `outside` and `z`.
-template <bool Opaque, class D>
-HWY_INLINE void drawLastPixel(D d, const Span &span, hn::Vec<hn::RebindToSigned<D>> outside,
-                              hn::Vec<D> z, quint32 *color, float *depth)
-{
-    if constexpr (hn::MaxLanes(D()) == 8) {
-        drawPartly<Opaque>(hn::Half<D>(), hn::LowerHalf(span.fill), hn::LowerHalf(span.keep),
-                           hn::LowerHalf(outside), hn::LowerHalf(z), color, depth);
-    } else {
-        (void)d, (void)span, (void)outside, (void)z, (void)color, (void)depth;
-    }
-}
-
-// A row's `pixels` pixels, a vector a step. `fromLo` holds the columns of the first vector's
-// pixels less each sample's span start, `toHi` each span's end less those columns: a sample lies
-// outside where either is negative. The vectors before `head` and from `tail` on (and an odd last
-// pixel) test their samples against the spans; those between lie wholly inside and take only
-// the depth test, two a step (`tail - head` is even). Unless the row is `thin` (no column has all
-// four samples inside), no column before `head` lies past a span's end and none from `tail` on
-// before a span's start, so one of the two tests does there.
+// A row's `pixels` pixels, a vector a step. `fromLo` holds the first vector's columns less each
+// sample's span start, `toHi` each span's end less those columns: a sample is outside where
+// either is negative. The vectors before `head` and from `tail` on (and an odd last pixel) test
+// their samples against the spans; those between take only the depth test, two a step. Unless
+// the row is `thin` (no column has all four samples inside), no column before `head` lies past a
+// span's end and none from `tail` on before a span's start, so one test does there.
 template <bool Opaque, bool NormalSums>
 HWY_INLINE void drawRowPixels(const Span &span, hn::Vec<DI> fromLo, hn::Vec<DI> toHi, int pixels,
                               int head, int tail, bool thin, hn::Vec<D4F> z, float *depth,
@@ -273,10 +250,13 @@ HWY_INLINE void drawRowPixels(const Span &span, hn::Vec<DI> fromLo, hn::Vec<DI> 
         }
         fromLo = hn::Zero(di);
     }
-    if (pixels % PixelsPerVector)
-        drawLastPixel<Opaque>(df, span, hn::Or(fromLo, toHi), at, color(vectorsEnd), vectorsEnd);
+    if constexpr (PixelsPerVector == 2) {
+        if (pixels % 2) // the odd last pixel, in the lower halves
+            drawPartly<Opaque>(hn::Half<DF>(), hn::LowerHalf(span.fill), hn::LowerHalf(span.keep),
+                               hn::LowerHalf(hn::Or(fromLo, toHi)), hn::LowerHalf(at),
+                               color(vectorsEnd), vectorsEnd);
+    }
 }
-
 
 // Draws a row's run, `start` to `end` (every sample inside from `innerFirst` to `innerLast`),
 // from its samples' spans `lo` and `hi` (whole columns); `z` holds the depths at `start`, and
@@ -295,9 +275,8 @@ HWY_INLINE void drawRun(const Span &span, hn::Vec<D4I> lo, hn::Vec<D4I> hi, int 
     const auto secondPixel = hn::Load(DI(), SecondPixel);
     const auto fromLo = hn::Add(spread(DI(), startLessLo, startLessLo), secondPixel);
     const auto toHi = hn::Sub(spread(DI(), hiLessStart, hiLessStart), secondPixel);
-    // The vectors wholly inside: from the first that starts at or after innerFirst to the last
-    // that ends at or before innerLast, an even number of them (one left over is tested as the
-    // vectors after them are).
+    // The vectors wholly inside: from the first that starts at or after innerFirst, an even
+    // number of them up to the last that ends at or before innerLast.
     const int count = end - start + 1;
     const bool thin = innerFirst > innerLast;
     int head = 0, tail = 0;
@@ -307,7 +286,7 @@ HWY_INLINE void drawRun(const Span &span, hn::Vec<D4I> lo, hn::Vec<D4I> hi, int 
         tail = head + ((tail - head) & ~1);
     }
     drawRowPixels<Opaque, NormalSums>(span, fromLo, toHi, count, head, tail, thin, z,
-                          depthRow + std::size_t(start) * 4, toColor);
+                                      depthRow + std::size_t(start) * 4, toColor);
 }
 
 // The offset from a band's depths to its colours.

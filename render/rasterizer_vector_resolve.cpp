@@ -1,6 +1,6 @@
-// The vector path's resolve: a band row's samples averaged into the image's pixels, four
-// vectors a step, and the band put back to the background behind them. Compiled by Highway for
-// the same targets as rasterizer_vector.cpp, whose table of targets holds these functions too.
+// The vector path's resolve: a band row's samples averaged into the image's pixels, four vectors
+// a step, and the band put back to the background behind them; compiled for the same targets as
+// rasterizer_vector.cpp, whose table of targets holds it.
 
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "rasterizer_vector_resolve.cpp"
@@ -14,15 +14,7 @@ HWY_BEFORE_NAMESPACE();
 namespace Raster {
 namespace HWY_NAMESPACE {
 
-#if TINTALO_VECTOR_PATH_PORTABLE
-
-void resolveRowVector(quint32 *samples, float *depths, quint32 *pixels, Run columns, Run used,
-                      quint32 background)
-{
-    resolveRowPortable(samples, depths, pixels, columns, used, background);
-}
-
-#else
+#if TINTALO_VECTOR_TARGET
 
 // Each block's first lane holds its pixel's mean (resolvePixel()): the channels summed two at a
 // time in 16-bit fields of each lane, over the block's four lanes.
