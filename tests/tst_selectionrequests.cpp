@@ -6,28 +6,19 @@
 #include "privateserver.h"
 #include "tapplication.h"
 #include "tform1.h"
+#include "xcbreply.h"
 
 #include <QClipboard>
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
 
-#include <xcb/xcb.h>
-
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
 
 namespace {
-
-struct FreeReply
-{
-    void operator()(void *reply) const { std::free(reply); }
-};
-template <typename T> using Reply = std::unique_ptr<T, FreeReply>;
 
 // A property's items: each atom in `format` bits (a 16-bit list is malformed: atoms are 32-bit).
 QByteArray atoms(const std::vector<xcb_atom_t> &list, int format = 32)
@@ -60,12 +51,7 @@ public:
 
     bool isConnected() const { return !xcb_connection_has_error(m_connection); }
 
-    xcb_atom_t atom(const char *name) const
-    {
-        const Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-            m_connection, xcb_intern_atom(m_connection, false, uint16_t(std::strlen(name)), name), nullptr));
-        return reply ? reply->atom : XCB_NONE;
-    }
+    xcb_atom_t atom(const char *name) const { return internAtom(m_connection, name); }
 
     void setProperty(xcb_atom_t property, xcb_atom_t type, uint8_t format, const QByteArray &data)
     {
@@ -120,8 +106,8 @@ public:
 
     // Asks for several targets at once (MULTIPLE): the pairs of target and property go in a
     // property of the peer's in items of `format` bits.
-    std::optional<xcb_atom_t> convertMultiple(xcb_atom_t selection,
-                                              const std::vector<xcb_atom_t> &pairs, uint8_t format = 32)
+    std::optional<xcb_atom_t>
+    convertMultiple(xcb_atom_t selection, const std::vector<xcb_atom_t> &pairs, uint8_t format = 32)
     {
         const xcb_atom_t list = atom("TINTALO_TEST_LIST");
         setProperty(list, atom("ATOM_PAIR"), format, atoms(pairs, format));
@@ -215,7 +201,8 @@ void TestSelectionRequests::malformedMultipleIsRefused()
     std::vector<xcb_atom_t> pairs;
     for (int i = 0; i < atomCount; ++i)
         pairs.push_back(i % 2 ? result : text);
-    const std::optional<xcb_atom_t> answer = peer.convertMultiple(selectionAtom, pairs, uint8_t(format));
+    const std::optional<xcb_atom_t> answer =
+        peer.convertMultiple(selectionAtom, pairs, uint8_t(format));
     QVERIFY2(answer, "no answer");
     QCOMPARE(*answer, xcb_atom_t(XCB_NONE));
 

@@ -2,20 +2,18 @@
 
 #ifdef TINTALO_HAVE_XCB
 
+#include "xcbreply.h"
+
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
 
-#include <xcb/xcb.h>
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -26,12 +24,6 @@ using namespace std::chrono_literals;
 
 constexpr auto FirstAnswer = 1000ms; // what a silent owner may cost
 constexpr auto NextAnswer = 100ms;   // each of Qt's further questions in the same stall
-
-struct FreeReply
-{
-    void operator()(void *reply) const { std::free(reply); }
-};
-template <typename T> using Reply = std::unique_ptr<T, FreeReply>;
 
 class ClipboardWatchdog : public QObject
 {
@@ -139,7 +131,7 @@ private:
             xcb_query_tree_reply(connection, xcb_query_tree(connection, screen->root), nullptr));
         if (!tree)
             return XCB_NONE;
-        const xcb_atom_t nameAtom = atom(connection, "_NET_WM_NAME");
+        const xcb_atom_t nameAtom = internAtom(connection, "_NET_WM_NAME");
         const xcb_window_t *children = xcb_query_tree_children(tree.get());
         for (int i = 0, n = xcb_query_tree_children_length(tree.get()); i < n; ++i) {
             if ((children[i] & ~m_idMask) != m_idBase)
@@ -154,13 +146,6 @@ private:
                 return children[i];
         }
         return XCB_NONE;
-    }
-
-    static xcb_atom_t atom(xcb_connection_t *connection, const char *name)
-    {
-        const Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-            connection, xcb_intern_atom(connection, false, uint16_t(std::strlen(name)), name), nullptr));
-        return reply ? reply->atom : XCB_NONE;
     }
 
     uint32_t m_idBase = 0;

@@ -9,14 +9,13 @@
 #include "privateserver.h"
 #include "tapplication.h"
 #include "tform1.h"
+#include "xcbreply.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QEventLoop>
 #include <QTest>
 #include <QTimer>
-
-#include <xcb/xcb.h>
 
 #include <cstdio>
 
@@ -79,11 +78,7 @@ int main(int argc, char *argv[])
     const xcb_window_t window = xcb_generate_id(owner);
     xcb_create_window(owner, 0, window, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
                       XCB_COPY_FROM_PARENT, 0, nullptr);
-    const char name[] = "CLIPBOARD";
-    xcb_intern_atom_reply_t *clipboard =
-        xcb_intern_atom_reply(owner, xcb_intern_atom(owner, false, sizeof name - 1, name), nullptr);
-    xcb_set_selection_owner(owner, window, clipboard->atom, XCB_CURRENT_TIME);
-    std::free(clipboard);
+    xcb_set_selection_owner(owner, window, internAtom(owner, "CLIPBOARD"), XCB_CURRENT_TIME);
     xcb_flush(owner);
 
     std::printf("%-40s %12s %16s\n", "A silent CLIPBOARD owner (ms)", "Ctrl+V", "context menu");
