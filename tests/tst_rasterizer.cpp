@@ -1,14 +1,10 @@
-// The rasteriser's vector paths (SSE2, and AVX2 where the processor has it) against the portable
-// reference, on triangles chosen to reach each of the vector paths' cases: small and large
-// triangles, flat edges, translucent colours, equal depths, clipping at the planes and the guard
-// band, runs that start and end on partly covered pixels, and runs of odd and even length, given
-// in clip space or through a camera projection (the vector paths transform vertices their own way).
-// Each must give the same image as the reference, bit for bit, frame after frame (the kept
-// buffers carry each frame into the next), and a frame shows only its own triangles. Every path,
-// the reference included, must cover exactly the samples that the integer edge functions and the
-// top-left rule put inside, each once, and resolve each pixel to its samples' mean, channel by
-// channel. And the camera's mapping from clip space to pixels, which the accessibility geometry and
-// the scene tests rely on, must be where the rasteriser draws.
+// Each vector path the processor runs against the portable reference, bit for bit, frame after
+// frame (the kept buffers carry each frame into the next), on triangles that reach each of their
+// cases: small and large, flat edges, translucent colours, equal depths, clipping at the planes
+// and the guard band, runs ending on partly covered pixels, odd and even lengths, through a camera
+// too. TINTALO_EXPECTED_PATHS (the cross presets') names paths that must be among them. Every path
+// covers exactly the samples the edge functions and the top-left rule put inside, each once,
+// resolves each pixel to its samples' mean, and draws where the camera's mapping says.
 
 #include "designcamera.h"
 #include "mesh3d.h"
@@ -17,6 +13,7 @@
 #include <QPolygonF>
 #include <QTest>
 
+#include <algorithm>
 #include <random>
 
 class TestRasterizer : public QObject
@@ -60,6 +57,13 @@ void TestRasterizer::vectorPathsMatchPortable_data()
 void TestRasterizer::vectorPathsMatchPortable()
 {
     const std::vector<SoftwareRasterizer::Path> paths = SoftwareRasterizer::availablePaths();
+    // Else a processor check that failed would leave the reference alone, and this would skip.
+    for (const QString &name : qEnvironmentVariable("TINTALO_EXPECTED_PATHS").split(u','))
+        QVERIFY2(
+            name.isEmpty() ||
+                std::any_of(paths.begin(), paths.end(),
+                            [&](auto path) { return SoftwareRasterizer::pathName(path) == name; }),
+            qPrintable(name + " is not among the paths"));
     if (paths.size() < 2)
         QSKIP("this build has only the portable path");
     QFETCH(float, reach);
