@@ -26,9 +26,8 @@ namespace HWY_NAMESPACE {
 template <bool Opaque>
 HWY_NOINLINE void drawTriangleRows(const Triangle &t, const Band &band, int firstRow, int lastRow)
 {
-    const float zStep = float(t.plane.zx * double(SubPixel));
-    const Span span{hn::Set(DU(), t.argb), hn::Set(DU16(), uint16_t(255 - (t.argb >> 24))),
-                    hn::Set(D4F(), zStep)};
+    const Span span = spanOf(t);
+    const float zStep = hn::GetLane(span.zStep);
     const std::ptrdiff_t toColor = colorOffset(band);
     walkRows(t, band, firstRow, lastRow,
              [&](const RowSetup &, RowRun run, const std::array<int32_t, 4> &lo,
@@ -333,8 +332,7 @@ HWY_NOINLINE void drawTriangleRows(const Triangle &t, const Band &band, int firs
     float *depthRow = band.depth + std::size_t(firstRow - band.top) * rowSamples;
     const std::ptrdiff_t toColor = colorOffset(band);
 
-    const Span span{hn::Set(DU(), t.argb), hn::Set(DU16(), uint16_t(255 - (t.argb >> 24))),
-                    hn::Set(D4F(), float(plane.zx * double(SubPixel)))};
+    const Span span = spanOf(t);
     const D4I d4i;
     for (int row = firstRow; row <= lastRow; ++row) {
         const VD looseColumns = looseColumnsOf(outer, box);

@@ -101,6 +101,11 @@ struct Span
     hn::Vec<DU16> keep;
     hn::Vec<D4F> zStep;
 };
+HWY_INLINE Span spanOf(const Triangle &t)
+{
+    return {hn::Set(DU(), t.argb), hn::Set(DU16(), uint16_t(255 - (t.argb >> 24))),
+            hn::Set(D4F(), float(t.plane.zx * double(SubPixel)))};
+}
 
 // blend() for the samples of a vector at once: per channel min(255, s + (d * keep + 127) / 255),
 // the division done as (t + 1 + (t >> 8)) >> 8, which equals t / 255 for every t up to
